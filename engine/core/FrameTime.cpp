@@ -1,0 +1,8 @@
+#include "engine/core/FrameTime.h"
+
+namespace eng {
+FrameTime& frameTime() {
+  static FrameTime t;
+  return t;
+}
+}  // namespace eng

@@ -1,0 +1,8 @@
+#include "engine/core/Services.h"
+
+namespace eng {
+Services& services() {
+  static Services s;
+  return s;
+}
+}  // namespace eng
