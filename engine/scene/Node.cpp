@@ -10,6 +10,27 @@ uint64_t g_structureVersion = 0;
 
 uint64_t Node::structureVersion() { return g_structureVersion; }
 
+namespace {
+std::vector<std::pair<int, std::function<void(Node*)>>>& destroyListeners() {
+  static std::vector<std::pair<int, std::function<void(Node*)>>> l;
+  return l;
+}
+int g_nextListener = 1;
+void tellDestroyed(Node* n) {
+  for (auto& [id, fn] : destroyListeners()) fn(n);
+}
+}  // namespace
+
+int Node::addDestroyListener(std::function<void(Node*)> fn) {
+  destroyListeners().emplace_back(g_nextListener, std::move(fn));
+  return g_nextListener++;
+}
+
+void Node::removeDestroyListener(int id) {
+  auto& l = destroyListeners();
+  std::erase_if(l, [id](auto& p) { return p.first == id; });
+}
+
 void Component::setEnabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
@@ -28,8 +49,9 @@ Node::Node(std::string name) : name_(std::move(name)) {}
 Node::~Node() {
   // Children first, then our own components, each told once.
   children_.clear();
-  for (auto& c : components_) {
-    if (!pendingDestroy_) c->onDestroy();
+  if (!pendingDestroy_) {
+    for (auto& c : components_) c->onDestroy();
+    tellDestroyed(this);
   }
   components_.clear();
 }
@@ -272,6 +294,7 @@ Rect Node::worldBounds() const {
 void Node::callDestroy() {
   for (auto& ch : children_) ch->callDestroy();
   for (auto& c : components_) c->onDestroy();
+  tellDestroyed(this);
 }
 
 void Node::destroy() {

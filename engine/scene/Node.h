@@ -156,6 +156,10 @@ class Node {
 
   // Root-level bookkeeping of the engine (version bumped on structural change).
   static uint64_t structureVersion();
+  // Services that hold node pointers (tweens, routines, input) drop them when told here.
+  // Called once per node as it is destroyed. Returns an id for removeDestroyListener.
+  static int addDestroyListener(std::function<void(Node*)> fn);
+  static void removeDestroyListener(int id);
 
  private:
   void attach(std::unique_ptr<Component> c);

@@ -1,0 +1,58 @@
+#include "engine/render/Picture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <spdlog/spdlog.h>
+
+#include <atomic>
+
+namespace eng {
+
+namespace {
+std::atomic<uint64_t> g_nextPictureId{1};
+}
+
+Picture::Picture(SDL_Surface* surface, std::string name) : name_(std::move(name)), id_(g_nextPictureId++) {
+  if (surface && surface->format->format != SDL_PIXELFORMAT_RGBA32) {
+    SDL_Surface* conv = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(surface);
+    surface = conv;
+  }
+  surface_ = surface;
+  if (surface_) {
+    w_ = surface_->w;
+    h_ = surface_->h;
+  }
+}
+
+Picture::~Picture() {
+  if (surface_) SDL_FreeSurface(surface_);
+}
+
+std::shared_ptr<Picture> Picture::fromMemory(const void* data, size_t size, std::string name) {
+  SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+  SDL_Surface* s = rw ? IMG_Load_RW(rw, 1) : nullptr;
+  if (!s) {
+    spdlog::error("picture {} could not be decoded: {}", name, IMG_GetError());
+    return nullptr;
+  }
+  return std::make_shared<Picture>(s, std::move(name));
+}
+
+std::shared_ptr<Picture> Picture::fromFile(const std::string& path) {
+  SDL_Surface* s = IMG_Load(path.c_str());
+  if (!s) {
+    spdlog::error("picture {} could not be loaded: {}", path, IMG_GetError());
+    return nullptr;
+  }
+  return std::make_shared<Picture>(s, path);
+}
+
+std::shared_ptr<Picture> Picture::solid(int w, int h, uint32_t rgba, std::string name) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return nullptr;
+  SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, (rgba >> 24) & 0xff, (rgba >> 16) & 0xff, (rgba >> 8) & 0xff, rgba & 0xff));
+  return std::make_shared<Picture>(s, std::move(name));
+}
+
+}  // namespace eng
