@@ -1,0 +1,48 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/scene/Node.h"
+
+namespace eng {
+class Routine;
+}
+struct ConfigJson;
+
+// The boot object: fetches the remote configuration and starts the package loads.
+class MainRoot : public eng::Component {
+ public:
+  static MainRoot* inst;
+
+  // The remote configuration for the whole run; set once the configuration step ended.
+  std::shared_ptr<ConfigJson> config;
+  // Version of each package cached on the device ("localPKG").
+  std::map<std::string, int> localPKG;
+  // System memory in MB.
+  int mem = 0;
+  bool MemLite() const { return mem <= 1024; }
+
+  void awake() override;
+  void start() override;
+  void onDestroy() override;
+
+  // Fetches "game.json" (10 s time-out) with its fallbacks; afterwards `config` is set.
+  eng::Routine LoadCdnConfig();
+  // Records a cached package version and writes "localPKG" back at once.
+  void setLocalPkg(const std::string& name, int ver);
+  // Brings the user profile in line with the host (channel, version code).
+  void initPlayerData();
+
+ protected:
+  // The data chain: save tables, clock, remote configuration, packages.
+  virtual eng::Routine FirstEnable();
+  virtual eng::Routine StartNet();
+};
+
+// Same sequence as MainRoot, with two more log lines around it.
+class GameMain : public MainRoot {
+ protected:
+  eng::Routine FirstEnable() override;
+  eng::Routine StartNet() override;
+};
