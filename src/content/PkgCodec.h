@@ -1,0 +1,52 @@
+#pragma once
+// The content package container: an LZMA-alone stream whose body is
+//   int32 pkgver, int32 N, N × (int32 nameLen, int32 dataLen), then name+data back to back.
+// All integers little-endian. This file has no game dependencies so that pkgtool can share it.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pkgfmt {
+
+// Length of the LZMA-alone header: properties (5) and uncompressed size (8).
+inline constexpr size_t kHeaderSize = 13;
+// Refuse bodies larger than this whatever the header claims (a corrupt or hostile size).
+inline constexpr uint64_t kMaxBodySize = 1ull << 30;
+
+struct Entry {
+  std::string name;
+  std::string data;
+};
+
+// An entry sliced out of a decoded body; views into that body's buffer.
+struct EntryView {
+  std::string_view name;
+  std::string_view data;
+};
+
+struct BodyView {
+  int32_t version = 0;
+  std::vector<EntryView> entries;
+};
+
+// A name is safe when it stays inside the folder it is unpacked to: not empty, not absolute,
+// no drive letter, no ".." segment, no NUL byte. Both "/" and "\" count as separators.
+bool isSafeEntryName(std::string_view name);
+
+// Body <-> bytes.
+std::string encodeBody(int32_t version, const std::vector<Entry>& entries);
+// Slices the body in one pass. False with `error` set when the table or a length runs past the
+// end, a count or length is negative, or a name is unsafe. Trailing bytes after the last entry
+// are tolerated.
+bool parseBody(std::string_view body, BodyView& out, std::string& error);
+
+// LZMA-alone container. compress writes the real uncompressed size and no end marker, as the
+// LZMA SDK's own encoder does. decompress reads any LZMA-alone file (known or unknown size).
+bool compress(std::string_view body, std::string& out, std::string& error, uint32_t preset = 9);
+bool decompress(std::string_view file, std::string& out, std::string& error);
+
+// Both steps: file bytes -> body buffer (kept in `storage`) -> entries viewing into it.
+bool decodeFile(std::string_view file, std::string& storage, BodyView& out, std::string& error);
+
+}  // namespace pkgfmt
