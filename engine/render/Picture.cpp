@@ -5,11 +5,27 @@
 #include <spdlog/spdlog.h>
 
 #include <atomic>
+#include <vector>
 
 namespace eng {
 
 namespace {
 std::atomic<uint64_t> g_nextPictureId{1};
+
+std::vector<std::pair<int, std::function<void(uint64_t)>>>& pictureListeners() {
+  static std::vector<std::pair<int, std::function<void(uint64_t)>>> l;
+  return l;
+}
+int g_nextPictureListener = 1;
+}  // namespace
+
+int Picture::addDestroyListener(std::function<void(uint64_t)> fn) {
+  pictureListeners().emplace_back(g_nextPictureListener, std::move(fn));
+  return g_nextPictureListener++;
+}
+
+void Picture::removeDestroyListener(int id) {
+  std::erase_if(pictureListeners(), [id](auto& p) { return p.first == id; });
 }
 
 Picture::Picture(SDL_Surface* surface, std::string name) : name_(std::move(name)), id_(g_nextPictureId++) {
@@ -26,6 +42,7 @@ Picture::Picture(SDL_Surface* surface, std::string name) : name_(std::move(name)
 }
 
 Picture::~Picture() {
+  for (auto& [lid, fn] : pictureListeners()) fn(id_);
   if (surface_) SDL_FreeSurface(surface_);
 }
 

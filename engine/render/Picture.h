@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,14 @@ class Picture {
   SDL_Surface* surface() const { return surface_; }
   const std::string& name() const { return name_; }
   uint64_t id() const { return id_; }
+  // Bumped by markChanged() after the pixels were edited in place, so renderers re-upload.
+  uint64_t version() const { return version_; }
+  void markChanged() { ++version_; }
+
+  // Renderers free their textures when told here. Called with the id of each picture as it
+  // goes away. Returns an id for removeDestroyListener.
+  static int addDestroyListener(std::function<void(uint64_t pictureId)> fn);
+  static void removeDestroyListener(int id);
 
   // Decode PNG/JPEG bytes or a file; null with a logged error on failure.
   static std::shared_ptr<Picture> fromMemory(const void* data, size_t size, std::string name = "");
@@ -34,6 +43,7 @@ class Picture {
   int w_ = 0, h_ = 0;
   std::string name_;
   uint64_t id_;
+  uint64_t version_ = 0;
 };
 
 }  // namespace eng
