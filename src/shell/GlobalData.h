@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+class ItemRules;
+class CellDataMgr;
+class PlayerData;
+
+// Holder of the game data and of the configuration texts of the "json" package.
+class GlobalData {
+ public:
+  // Base address of the resource CDN (path "/resource/merge/res").
+  static std::string resUrl;
+  // Lowest "ver" a saved remote configuration must have to be used.
+  static int32_t allowMinVerGameJson;
+  // "json/" + file name -> the file's text, filled by the package loader.
+  static std::map<std::string, std::string> commonJson;
+
+  // The text of "json/" + fileName, or "" with an error log when the package has no such file.
+  static std::string getCommonJsonContent(const std::string& fileName);
+
+  // Absent until Init; created in this order.
+  std::shared_ptr<::ItemRules> ItemRules;
+  std::shared_ptr<::CellDataMgr> CellItemDatas;
+  std::shared_ptr<::PlayerData> PlayerData;
+
+  // Creates the item catalogue, the board data and the player data.
+  void Init();
+};
