@@ -64,8 +64,9 @@ std::string encodeBody(int32_t version, const std::vector<Entry>& entries) {
   return out;
 }
 
-bool parseBody(std::string_view body, BodyView& out, std::string& error) {
-  out = {};
+bool parseBody(std::string_view body, BodyView& result, std::string& error) {
+  result = {};
+  BodyView out;  // published into `result` only when the whole body checks out
   const auto* p = reinterpret_cast<const unsigned char*>(body.data());
   if (body.size() < 8) {
     error = "package body shorter than its 8-byte head";
@@ -105,6 +106,7 @@ bool parseBody(std::string_view body, BodyView& out, std::string& error) {
     out.entries.push_back(e);
     cursor += uint64_t(nameLen) + uint64_t(dataLen);
   }
+  result = std::move(out);
   return true;
 }
 
