@@ -1,0 +1,41 @@
+#pragma once
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace eng {
+
+class Picture;
+
+// The built-in resources folder. Paths are relative to its root, use "/" and are given without
+// extension as the game names them ("Prefebs/UI/SplashPanel"). Absolute paths and ".." segments
+// are refused: nothing outside the folder can be reached.
+class Resources {
+ public:
+  explicit Resources(std::string root);
+
+  const std::string& root() const { return root_; }
+
+  // Whether the path stays inside the folder.
+  static bool isSafePath(std::string_view path);
+
+  // The file for path + the first extension that exists (an empty extension is the bare name);
+  // nothing when none exists or the path is refused.
+  std::optional<std::string> resolve(std::string_view path, std::initializer_list<std::string_view> extensions) const;
+  // A text resource: path + ".json", ".txt", then the bare name.
+  std::optional<std::string> loadText(std::string_view path) const;
+  // A picture: path + ".png", then ".jpg". Cached by path, absence included: a missing picture
+  // is logged once and then answered from the cache.
+  std::shared_ptr<Picture> loadPicture(std::string_view path);
+  void clearCache() { pictures_.clear(); }
+  size_t cachedPictures() const { return pictures_.size(); }
+
+ private:
+  std::string root_;
+  std::unordered_map<std::string, std::shared_ptr<Picture>> pictures_;
+};
+
+}  // namespace eng
