@@ -13,8 +13,8 @@ enum class SavedKind {
   List,        // compact JSON array
 };
 
-// One key the game stores. "{0}" and "{1}" in a key are filled in at run time; a key ending in
-// "*" is a prefix followed by a run-time value.
+// One key the game stores. "{0}" and "{1}" in a key are filled in at run time; a key that is
+// nothing but placeholders is chosen wholly at run time and is never matched.
 struct SavedKey {
   std::string_view key;
   SavedKind kind;

@@ -151,7 +151,8 @@ class EventDispatcher {
   }
 
   // --- subscribe a free callable under an owner key; argument types given or deduced:
-  //   Register<int32_t>(EventName::Monetary_Gold_Refresh, this, [](int32_t g) {...});
+  //   Register(EventName::Monetary_Gold_Refresh, this, [](int32_t g) {...});   (deduced)
+  //   RegisterCallback<int32_t>(EventName::Monetary_Gold_Refresh, this, fn);  (given)
   //   UnRegisterCallback<int32_t>(EventName::Monetary_Gold_Refresh, this);
   template <class... A>
   static void RegisterCallback(std::string_view eventName, const void* owner,
