@@ -1,0 +1,51 @@
+#include "content/ContentSettings.h"
+
+#include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
+
+#include "engine/core/Services.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/Http.h"
+#include "shell/GlobalData.h"
+
+double ContentSettings::configTimeout = 10;
+double ContentSettings::pkgTimeout = 10;
+double ContentSettings::textTimeout = 2;
+double ContentSettings::archiveTimeout = 5;
+
+eng::Files* ContentSettings::files(const char* what) {
+  eng::Files* f = eng::services().files;
+  if (!f) spdlog::error("{}: no file system service", what);
+  return f;
+}
+
+std::string ContentSettings::applyResUrl(const std::string& commandLineUrl) {
+  std::string url = commandLineUrl;
+  std::string from = "command line";
+  if (url.empty()) {
+    if (eng::Files* f = eng::services().files) {
+      const std::string path = f->writablePath(kSettingsFile);
+      const std::string text = eng::Files::readText(path);
+      if (!text.empty()) {
+        try {
+          const auto j = nlohmann::json::parse(text);
+          if (j.is_object() && j.contains("resUrl") && j["resUrl"].is_string()) url = j["resUrl"].get<std::string>();
+          from = path;
+        } catch (const std::exception& e) {
+          spdlog::error("{} is not valid JSON, ignored: {}", path, e.what());
+        }
+      }
+    }
+  }
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  if (!url.empty() && !eng::Http::isAllowedUrl(url)) {
+    spdlog::error("resUrl from {} is not an http(s) address, ignored: {}", from, url);
+    url.clear();
+  }
+  GlobalData::resUrl = url;
+  if (url.empty())
+    spdlog::info("no resource CDN address: built-in and cached content only");
+  else
+    spdlog::info("resource CDN: {} (from {})", url, from);
+  return url;
+}

@@ -1,0 +1,74 @@
+#include "content/JsonPackage.h"
+
+#include <set>
+
+#include <spdlog/spdlog.h>
+
+#include "content/ContentSettings.h"
+#include "content/PkgCodec.h"
+#include "engine/platform/Files.h"
+
+nlohmann::ordered_json PkgInfo::toJson() const {
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  j["pkgver"] = pkgver;
+  j["size"] = size;
+  j["list"] = list;
+  nlohmann::ordered_json d = nlohmann::ordered_json::object();
+  for (const auto& name : list) {
+    auto it = data.find(name);
+    d[name] = it == data.end() ? std::string() : it->second;
+  }
+  j["data"] = d;
+  return j;
+}
+
+std::string JsonPackage::markerPath(const std::string& writableDir, int32_t pkgver, const std::string& filename) {
+  return writableDir + "/res/data/" + std::to_string(pkgver) + "/" + filename + ".dataok";
+}
+
+std::optional<PkgInfo> JsonPackage::GetJsonFromPkg(std::string_view bytes, const std::string& filename,
+                                                   std::string* error) {
+  auto fail = [&](const std::string& why) -> std::optional<PkgInfo> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  pkgfmt::BodyView body;
+  std::string why;
+  if (!pkgfmt::parseBody(bytes, body, why)) return fail(why);
+
+  const bool isJson = filename == "json";
+  PkgInfo info;
+  info.pkgver = body.version;
+  info.size = static_cast<int32_t>(body.entries.size());
+  info.list.reserve(body.entries.size());
+  std::set<std::string_view> seen;
+  for (const auto& e : body.entries) {
+    // The same name twice would leave one of the two texts unreachable.
+    if (!seen.insert(e.name).second) return fail("entry \"" + std::string(e.name) + "\" appears twice");
+    info.list.emplace_back(e.name);
+    info.data.emplace(std::string(e.name), isJson ? std::string(e.data) : std::string());
+  }
+  if (isJson) return info;
+
+  eng::Files* files = ContentSettings::files("unpacking a package");
+  if (!files) return fail("no file system to unpack \"" + filename + "\" into");
+  const std::string root = files->writableDir();
+  bool allWritten = true;
+  for (const auto& e : body.entries) {
+    const std::string path = root + "/" + std::string(e.name);
+    std::string err;
+    if (!eng::Files::writeAtomic(path, e.data, &err)) {
+      spdlog::error("文件写入失败:{} Error:{}", path, err);
+      allWritten = false;
+    }
+  }
+  const std::string marker = markerPath(root, info.pkgver, filename);
+  if (!allWritten) {
+    spdlog::error("package \"{}\" v{} not fully unpacked; no completion marker, it unpacks again next start",
+                  filename, info.pkgver);
+    return info;
+  }
+  std::string err;
+  if (!eng::Files::writeAtomic(marker, info.toJson().dump(), &err)) spdlog::error("文件写入失败:{} Error:{}", marker, err);
+  return info;
+}
