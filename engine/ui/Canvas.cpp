@@ -1,0 +1,148 @@
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "engine/core/Services.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/WorldView.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Mask.h"
+
+namespace eng {
+
+namespace {
+std::vector<Canvas*>& registry() {
+  static std::vector<Canvas*> r;
+  return r;
+}
+
+Rect screenBounds(const Affine& m, const Rect& r) {
+  Vec2 c[4] = {m.apply({r.x, r.y}), m.apply({r.x + r.w, r.y}), m.apply({r.x, r.y + r.h}),
+               m.apply({r.x + r.w, r.y + r.h})};
+  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (auto& p : c) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+struct Walk {
+  Renderer& r;
+  Affine toScreen;  // canvas space to pixels
+
+  void node(Node& n, const Affine& m, const std::optional<Rect>& clip) {
+    if (!n.activeSelf() || n.pendingDestroy()) return;
+    std::optional<Rect> inner = clip;
+    Mask* mask = n.getComponent<Mask>();
+    if (mask && mask->enabled()) {
+      Rect b = screenBounds(toScreen * m, n.localRect());
+      inner = clip ? clip->intersect(b) : b;
+      if (inner->w <= 0 || inner->h <= 0) return;  // nothing of the subtree can show
+      r.setClip(*inner);
+    }
+    DrawContext ctx{&r, toScreen * m, 1.f};
+    for (auto& c : n.components()) {
+      if (!c->enabled()) continue;
+      if (auto* g = dynamic_cast<Graphic*>(c.get())) {
+        if (mask && !mask->showMaskGraphic && dynamic_cast<Image*>(g)) continue;
+        g->draw(ctx);
+      } else if (auto* wv = dynamic_cast<WorldView*>(c.get())) {
+        wv->drawWorld(r);
+      }
+    }
+    for (size_t i = 0; i < n.childCount(); ++i) {
+      Node* ch = n.child(i);
+      node(*ch, m * ch->localMatrix(), inner);
+    }
+    if (inner != clip) {
+      if (clip)
+        r.setClip(*clip);
+      else
+        r.clearClip();
+    }
+  }
+};
+}  // namespace
+
+void Canvas::setScreenSize(int w, int h) {
+  screen_ = {float(std::max(1, w)), float(std::max(1, h))};
+  applySize();
+}
+
+float Canvas::scaleFactor() const {
+  float sx = screen_.x / referenceResolution.x, sy = screen_.y / referenceResolution.y;
+  return matchWidth ? sx : std::min(sx, sy);
+}
+
+Vec2 Canvas::size() const {
+  float s = scaleFactor();
+  return {screen_.x / s, screen_.y / s};
+}
+
+Affine Canvas::canvasToScreenMatrix() const {
+  float s = scaleFactor();
+  return {s, 0, 0, -s, screen_.x * 0.5f, screen_.y * 0.5f};
+}
+
+Vec2 Canvas::canvasToScreen(Vec2 p) const { return canvasToScreenMatrix().apply(p); }
+
+Vec2 Canvas::screenToCanvas(Vec2 p) const { return canvasToScreenMatrix().inverse().apply(p); }
+
+Affine Canvas::nodeToCanvas(const Node& n) const {
+  if (!node()) return n.worldMatrix();
+  return node()->worldMatrix().inverse() * n.worldMatrix();
+}
+
+void Canvas::applySize() {
+  if (!node()) return;
+  RectTransform& rt = node()->rect();
+  rt.anchorMin = rt.anchorMax = {0.5f, 0.5f};
+  rt.pivot = {0.5f, 0.5f};
+  rt.sizeDelta = size();
+}
+
+void Canvas::awake() { applySize(); }
+
+void Canvas::onEnable() {
+  auto& r = registry();
+  if (std::find(r.begin(), r.end(), this) == r.end()) r.push_back(this);
+  applySize();
+}
+
+void Canvas::onDisable() { std::erase(registry(), this); }
+void Canvas::onDestroy() { std::erase(registry(), this); }
+
+void Canvas::update(float) {
+  if (Renderer* r = services().renderer) {
+    OutputSize s = r->outputSize();
+    if (s.w > 0 && s.h > 0 && (s.w != int(screen_.x) || s.h != int(screen_.y))) setScreenSize(s.w, s.h);
+  }
+}
+
+void Canvas::draw(Renderer& r) {
+  if (!node()) return;
+  OutputSize out = r.outputSize();
+  if (out.w > 0 && out.h > 0 && (out.w != int(screen_.x) || out.h != int(screen_.y))) setScreenSize(out.w, out.h);
+  Walk w{r, canvasToScreenMatrix()};
+  // The canvas node's own frame is canvas space.
+  w.node(*node(), Affine{}, std::nullopt);
+  r.clearClip();
+}
+
+std::vector<Canvas*> Canvas::canvases() {
+  std::vector<Canvas*> out = registry();
+  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  return out;
+}
+
+void Canvas::drawAll(Renderer& r) {
+  for (Canvas* c : canvases())
+    if (c->isActiveAndEnabled()) c->draw(r);
+}
+
+}  // namespace eng

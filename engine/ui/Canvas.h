@@ -1,0 +1,54 @@
+#pragma once
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/scene/Node.h"
+
+namespace eng {
+
+class Renderer;
+
+// Root of a UI tree. Canvas space: canvas units, origin at the centre, y up. The canvas is
+// authored for a 1080 × 1920 portrait reference. On phones it "expands": the scale is the
+// smaller of the two axis ratios so the reference rectangle always fits, and the canvas grows
+// along the other axis. With matchWidth (pads) the scale follows the width alone.
+// The canvas node's rect is kept at the canvas size.
+class Canvas : public Component {
+ public:
+  static constexpr Vec2 kReferenceResolution{1080, 1920};
+
+  Vec2 referenceResolution = kReferenceResolution;
+  bool matchWidth = false;
+  // Canvases draw in ascending order (ties: the order they were enabled); hit tests reverse.
+  int sortingOrder = 0;
+
+  // Screen size in pixels the canvas fits; drawing keeps it at the renderer's output size.
+  void setScreenSize(int w, int h);
+  Vec2 screenSize() const { return screen_; }
+  Vec2 size() const;
+  float scaleFactor() const;
+  Vec2 screenToCanvas(Vec2 screen) const;
+  Vec2 canvasToScreen(Vec2 canvasPoint) const;
+  Affine canvasToScreenMatrix() const;
+  // From a node's local frame to canvas space (the node must be under this canvas).
+  Affine nodeToCanvas(const Node& n) const;
+
+  // Draws the active tree depth first in child order: each node's graphics and world views,
+  // then its children; masks clip their subtrees.
+  void draw(Renderer& r);
+  // Every enabled canvas in sorting order.
+  static void drawAll(Renderer& r);
+  static std::vector<Canvas*> canvases();
+
+  void awake() override;
+  void onEnable() override;
+  void onDisable() override;
+  void onDestroy() override;
+  void update(float dt) override;
+
+ private:
+  void applySize();
+  Vec2 screen_{1080, 1920};
+};
+
+}  // namespace eng
