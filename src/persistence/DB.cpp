@@ -2,17 +2,17 @@
 
 #include <spdlog/spdlog.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "BuildConfig.h"
+#include "content/Fun.h"
 #include "engine/core/Clock.h"
+#include "engine/platform/Files.h"
 #include "persistence/UserData.h"
+#include "shell/FunManager.h"
 
 namespace fs = std::filesystem;
 
@@ -55,31 +55,13 @@ std::string utf8ToLatin1(const std::string& text, bool* clean) {
   return out;
 }
 
-std::string g_dataDir;
-
-// Replaces `path` with `data` through a temporary file in the same folder, so a crash or a
-// full disk leaves either the old file or the new one, never half of one.
+// Replaces the file atomically (temporary file, then rename): a crash or a full disk leaves
+// either the old file or the new one, never half of one.
 bool writeFileAtomic(const std::string& path, const std::string& data) {
-  std::error_code ec;
-  fs::create_directories(fs::path(path).parent_path(), ec);
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (out) out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    if (out) out.flush();
-    if (!out) {
-      spdlog::error("文件写入失败:{} Error:{}", path, std::strerror(errno));
-      fs::remove(tmp, ec);
-      return false;
-    }
-  }
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    spdlog::error("文件写入失败:{} Error:{}", path, ec.message());
-    fs::remove(tmp, ec);
-    return false;
-  }
-  return true;
+  std::string error;
+  if (eng::Files::writeAtomic(path, data, &error)) return true;
+  spdlog::error("文件写入失败:{} Error:{}", path, error);
+  return false;
 }
 
 }  // namespace
@@ -113,20 +95,8 @@ std::string CChangeStr::jje(const std::string& str, uint8_t k) {
 std::string tbl_db::dbSavePath;
 bool tbl_db::needjiami = true;
 
-void tbl_db::setDataDirectory(const std::string& dir) {
-  g_dataDir = dir;
-  dbSavePath.clear();
-}
-
-std::string tbl_db::dataDirectory() {
-  if (!g_dataDir.empty()) return g_dataDir;
-  std::error_code ec;
-  return fs::current_path(ec).string();
-}
-
 void tbl_db::CreateDBForder() {
-  std::string dir = dataDirectory();
-  if (dir.rfind("file://", 0) == 0) dir = dir.substr(7);
+  const std::string dir = Fun::StripFileLink(Fun::GetLocalPath());
   dbSavePath = (fs::path(dir) / dbSaveForder).string();
   std::error_code ec;
   fs::create_directories(dbSavePath, ec);  // a failure shows at the first write
@@ -168,9 +138,25 @@ std::string tbl_db::read(const std::string& type) {
 
 DB* DB::inst = nullptr;
 
+namespace {
+
+// How the game clock's auto-save sees the profile.
+class ProfileForAutoSave final : public SavedProfile {
+ public:
+  void markNeedSave() override { UserData::inst->needsave = true; }
+  void saveuserData(const std::string& reason) override { UserData::inst->saveuserData(reason); }
+  int32_t logindaycount() const override { return UserData::inst->logindaycount; }
+  void setLogindaycount(int32_t days) override { UserData::inst->logindaycount = days; }
+  int64_t onlineSec() const override { return UserData::inst->onlineSec; }
+};
+
+}  // namespace
+
 DB::DB() {
   inst = this;
   tbl_db::CreateDBForder();
+  static ProfileForAutoSave adapter;
+  FunManager::profile = []() -> SavedProfile* { return UserData::inst ? &adapter : nullptr; };
 }
 
 DB::~DB() {

@@ -44,10 +44,6 @@ class tbl_db {
   static std::string read(const std::string& type);
   // Full path of table `type`'s file.
   static std::string filePath(const std::string& type);
-
-  // Writable data directory the tables live under; empty: the platform's.
-  static void setDataDirectory(const std::string& dir);
-  static std::string dataDirectory();
 };
 
 // Prepares the save folder and loads or creates the user profile. One per run.

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "analytics/VantAnalytics.h"
+#include "content/Fun.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Device.h"
@@ -50,7 +51,7 @@ void UserData::setInstance(std::unique_ptr<UserData> profile) {
   inst = g_profile.get();
 }
 
-eng::DateTime UserData::gameNow() { return eng::deviceLocalNow(); }
+eng::DateTime UserData::gameNow() { return Fun::Now(); }
 
 int32_t UserData::dayNumber(eng::DateTime dt) {
   // 0001-01-01 lies 719162 days before 1970-01-01 on the proleptic Gregorian calendar.
