@@ -13,6 +13,9 @@ class Node;
 // Screen geometry, curved flights and small content helpers.
 class CommonUtil {
  public:
+  // Folder of the built-in resources (texts, pictures, templates).
+  static std::string builtInResourcesDir;
+
   // Today (device clock) minus the date in the text, in whole days; 0 with an error log when
   // the text is not a date.
   static int DaysToTargetDate(std::string_view targetDate);
