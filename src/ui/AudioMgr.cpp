@@ -45,7 +45,9 @@ void AudioMgr::start() {
 
 eng::AudioDevice* AudioMgr::device() const { return eng::services().audio; }
 
-void AudioMgr::InitAudioInfo() { ParsingContent(CommonUtil::getJsonContent(kConfigFile, kConfigResource)); }
+void AudioMgr::InitAudioInfo() {
+  ParsingContent(CommonUtil::getJsonContent(std::string("/") + kConfigFile, kConfigResource));
+}
 
 void AudioMgr::ParsingContent(const std::string& data) {
   if (!data.empty()) {

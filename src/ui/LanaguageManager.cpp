@@ -1,0 +1,82 @@
+#include "ui/LanaguageManager.h"
+
+#include <spdlog/spdlog.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Services.h"
+#include "engine/platform/Device.h"
+#include "engine/ui/Text.h"
+#include "shell/GlobalData.h"
+
+LanaguageManager* LanaguageManager::Instance = nullptr;
+
+namespace {
+
+std::string textOf(const nlohmann::json& e, const char* key) {
+  auto it = e.find(key);
+  if (it == e.end() || it->is_null()) return "";
+  return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+}  // namespace
+
+void LanaguageManager::awake() {
+  if (!Instance) Instance = this;
+  isReady = false;
+}
+
+void LanaguageManager::onDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void LanaguageManager::InitLanaguageSystem() {
+  auto* device = eng::services().device;
+  systemLanguage = device ? device->systemLanguage() : "";
+  std::string file = systemLanguage + ".json";
+  if (systemLanguage.empty() || !GlobalData::commonJson.count("json/" + file)) file = kFallbackFile;
+  spdlog::info("LanaguageManager: language {} -> {}", systemLanguage, file);
+  const std::string text = GlobalData::getCommonJsonContent(file);
+  if (!text.empty()) ParsingContent(text);
+}
+
+void LanaguageManager::ParsingContent(const std::string& data) {
+  nlohmann::json list = nlohmann::json::parse(data, nullptr, false);
+  if (!list.is_array()) {
+    spdlog::error("LanaguageManager: a language file is not a JSON array; no texts loaded from it");
+    return;
+  }
+  listCount = static_cast<int32_t>(list.size());
+  localizedText.reserve(localizedText.size() + list.size());
+  for (const auto& e : list) {
+    if (e.is_object())
+      localizedText.push_back({textOf(e, "id"), textOf(e, "content")});
+    else
+      localizedText.push_back({});  // keeps the count in step with the file
+  }
+  isReady = true;
+  spdlog::info("LanaguageManager :  localizedText load finished !");
+}
+
+std::string LanaguageManager::GetLocalizedValue(const std::string& key) const {
+  const std::string* found = nullptr;
+  for (const auto& item : localizedText)
+    if (item.id == key) found = &item.content;
+  return found ? *found : missingTextString;
+}
+
+void LocalizedText::awake() {
+  if (!selfText) selfText = node()->getComponent<eng::Text>();
+}
+
+void LocalizedText::onEnable() { pending_ = true; }
+
+void LocalizedText::update(float) {
+  if (!pending_) return;
+  auto* mgr = LanaguageManager::Instance;
+  // Wait for the language file: before it is in, the template's text stays.
+  if (!mgr || !mgr->isReady || static_cast<int32_t>(mgr->localizedText.size()) < mgr->listCount) return;
+  pending_ = false;
+  if (!selfText) selfText = node()->getComponent<eng::Text>();
+  if (!key.empty() && selfText) selfText->setText(mgr->GetLocalizedValue(key));
+}
