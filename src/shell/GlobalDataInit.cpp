@@ -1,5 +1,22 @@
+// GlobalData::Init: the game data, created once the "json" package is in.
+#include "board/CellDataMgr.h"
+#include "board/GameData.h"
+#include "board/ItemRules.h"
+#include "progression/PlayerData.h"
 #include "shell/GlobalData.h"
 
+namespace {
+GlobalData* g_current = nullptr;
+}
+
+GlobalData* CurrentGameData() { return g_current; }
+void SetCurrentGameData(GlobalData* data) { g_current = data; }
+
 void GlobalData::Init() {
-  // Item catalogue, board data and player data are created here, in that order.
+  ItemRules = std::make_shared<::ItemRules>();
+  CellItemDatas = std::make_shared<::CellDataMgr>(*ItemRules);
+  PlayerData = std::make_shared<::PlayerData>(ItemRules.get());
+  // The board was created first, so it learns who pays for productions only now.
+  CellItemDatas->SetPlayerData(PlayerData.get());
+  g_current = this;
 }

@@ -1,0 +1,63 @@
+#include "shell/GameDump.h"
+
+#include "board/CellDataMgr.h"
+#include "board/MergeGameManager.h"
+#include "orders/TaskMgr.h"
+#include "persistence/PlayerSaving.h"
+#include "progression/PlayerData.h"
+#include "shell/GlobalData.h"
+#include "board/GameData.h"
+
+using nlohmann::ordered_json;
+
+namespace GameDump {
+
+ordered_json Board(const CellDataMgr& cells) {
+  ordered_json board = ordered_json::array();
+  for (int32_t x = 0; x < CellDataMgr::kColumns; ++x) {
+    ordered_json col = ordered_json::array();
+    for (int32_t y = 0; y < CellDataMgr::kRows; ++y) {
+      const CellData* d = cells.GetCellData({x, y});
+      if (!d) {
+        col.push_back(nullptr);
+        continue;
+      }
+      col.push_back(ordered_json{{"id", d->Id},
+                                 {"showType", static_cast<int32_t>(d->ShowType)},
+                                 {"dataType", static_cast<int32_t>(d->DataType)},
+                                 {"curStock", d->CurStock}});
+    }
+    board.push_back(std::move(col));
+  }
+  return board;
+}
+
+ordered_json Player(const PlayerData& p) {
+  ordered_json gifts = ordered_json::array();
+  for (const auto& g : p.giftList) gifts.push_back(g.id);
+  return ordered_json{{"gold", p.GoldNum()},     {"diamonds", p.DiamondsNum()}, {"energy", p.StrengthNum()},
+                      {"level", p.CurLevle()},   {"exp", p.CurExp()},           {"gifts", std::move(gifts)}};
+}
+
+ordered_json Orders(const TaskMgr& tasks) {
+  ordered_json shown = ordered_json::array(), ready = ordered_json::array();
+  for (const TaskData* t : tasks.CurrentDatas()) shown.push_back(t->taskId);
+  for (const TaskData* t : tasks.ReadyDatas()) ready.push_back(t->taskId);
+  return ordered_json{{"stage", tasks.CurrentStage()}, {"displayed", std::move(shown)}, {"ready", std::move(ready)}};
+}
+
+ordered_json Sections(const GlobalData* data) {
+  ordered_json out = ordered_json::object();
+  if (!data) data = CurrentGameData();
+  if (saving_detail::store()) out["tutorIndex"] = PlayerSaving::getInteger("TutorIndex", 1);
+  if (data && data->CellItemDatas) out["board"] = Board(*data->CellItemDatas);
+  if (data && data->PlayerData) out["player"] = Player(*data->PlayerData);
+  if (TaskMgr::Instance && TaskMgr::Instance->Loaded()) out["orders"] = Orders(*TaskMgr::Instance);
+  if (MergeGameManager::Instance) {
+    Index s = MergeGameManager::Instance->View().SelectedIndex();
+    out["selected"] = s.IsNone() ? ordered_json(nullptr) : ordered_json::array({s.X, s.Y});
+  }
+  return out;
+}
+
+}  // namespace GameDump

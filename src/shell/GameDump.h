@@ -1,0 +1,25 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+class GlobalData;
+class CellDataMgr;
+class PlayerData;
+class TaskMgr;
+class IBoardView;
+
+// The QA driver's game sections of the state dump. A section whose data does not exist yet
+// is absent.
+namespace GameDump {
+
+// tutorIndex, board, player, orders, selected: from MainGameLogic's game data, TaskMgr and
+// MergeGameManager (or the given game data).
+nlohmann::ordered_json Sections(const GlobalData* data = nullptr);
+
+// 7 arrays (x = column 0..6) of 8 (y = row 0..7): null or {id, showType, dataType, curStock}.
+nlohmann::ordered_json Board(const CellDataMgr& cells);
+// {gold, diamonds, energy, level, exp, gifts (ids in list order)}
+nlohmann::ordered_json Player(const PlayerData& player);
+// {stage, displayed (order ids shown), ready (order ids deliverable)}
+nlohmann::ordered_json Orders(const TaskMgr& tasks);
+
+}  // namespace GameDump
