@@ -1,0 +1,173 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/render/NullRenderer.h"
+#include "engine/render/Picture.h"
+#include "engine/render/SdlRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Mask.h"
+
+using namespace eng;
+
+namespace {
+
+// 540 × 960 screen: the canvas is the 1080 × 1920 reference at scale 0.5.
+struct Scene {
+  SoftwareRenderer renderer{540, 960};
+  Node root{"Canvas"};
+  Canvas* canvas = root.addComponent<Canvas>();
+
+  // An image whose rect is given in canvas units from the canvas's top-left corner.
+  Image* add(Node& parent, const char* name, Rect topLeft, std::shared_ptr<Picture> pic = nullptr) {
+    Node* n = parent.createChild(name);
+    auto& rt = n->rect();
+    rt.anchorMin = rt.anchorMax = {0, 1};
+    rt.pivot = {0, 1};
+    rt.sizeDelta = {topLeft.w, topLeft.h};
+    rt.anchoredPosition = {topLeft.x, -topLeft.y};
+    return n->addComponent<Image>(std::move(pic));
+  }
+  void frame() {
+    renderer.beginFrame(Color::black());
+    canvas->draw(renderer);
+    renderer.endFrame();
+  }
+};
+
+uint32_t at(SDL_Surface* s, int x, int y) {
+  Uint32 raw = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x];
+  Uint8 r, g, b, a;
+  SDL_GetRGBA(raw, s->format, &r, &g, &b, &a);
+  return (uint32_t(r) << 24) | (uint32_t(g) << 16) | (uint32_t(b) << 8) | a;
+}
+
+bool near(uint32_t got, uint32_t want, int tol = 6) {
+  for (int sh = 8; sh < 32; sh += 8) {
+    int a = int((got >> sh) & 0xff), b = int((want >> sh) & 0xff);
+    if (std::abs(a - b) > tol) return false;
+  }
+  return true;
+}
+
+// 30 × 30: a 10-pixel blue frame round a green centre.
+std::shared_ptr<Picture> framedPicture() {
+  auto p = Picture::solid(30, 30, 0x0000ffff, "frame");
+  SDL_Rect inner{10, 10, 10, 10};
+  SDL_FillRect(p->surface(), &inner, SDL_MapRGBA(p->surface()->format, 0, 255, 0, 255));
+  return p;
+}
+
+}  // namespace
+
+TEST(SoftwareRenderer, SimpleSlicedAndFilledImagesLandInThePng) {
+  Scene s;
+  s.add(s.root, "red", {100, 100, 200, 200})->color = {1, 0, 0, 1};
+
+  Image* sliced = s.add(s.root, "sliced", {100, 400, 600, 300}, framedPicture());
+  sliced->type = ImageType::Sliced;
+  sliced->border = {10, 10, 10, 10};
+
+  Image* bar = s.add(s.root, "bar", {100, 800, 400, 100}, Picture::solid(4, 4, 0xffff00ff, "yellow"));
+  bar->type = ImageType::Filled;
+  bar->fillMethod = FillMethod::Horizontal;
+  bar->fillOrigin = FillOrigin::Left;
+  bar->fillAmount = 0.5f;
+
+  Image* clock = s.add(s.root, "clock", {600, 800, 400, 400}, Picture::solid(4, 4, 0xffffffff, "white"));
+  clock->type = ImageType::Filled;
+  clock->fillMethod = FillMethod::Radial360;
+  clock->fillOrigin = FillOrigin::Top;
+  clock->fillAmount = 0.25f;  // clockwise from 12 to 3 o'clock
+
+  Image* half = s.add(s.root, "half", {100, 1300, 200, 200}, Picture::solid(4, 4, 0xffffffff, "white"));
+  half->color = {1, 0, 0, 0.5f};
+
+  s.frame();
+  auto path = std::filesystem::path(PETALUNE_BINARY_DIR) / "engine_ui_render.png";
+  ASSERT_TRUE(s.renderer.savePng(path.string()));
+
+  SDL_Surface* png = IMG_Load(path.string().c_str());
+  ASSERT_NE(png, nullptr) << IMG_GetError();
+  ASSERT_EQ(png->w, 540);
+  ASSERT_EQ(png->h, 960);
+  struct Spot {
+    const char* what;
+    int x, y;  // screen pixels (canvas units / 2)
+    uint32_t rgba;
+  } spots[] = {
+      {"plain red image", 100, 100, 0xff0000ff},
+      {"outside every image", 20, 20, 0x000000ff},
+      {"sliced corner keeps the frame", 52, 202, 0x0000ffff},
+      {"sliced centre", 200, 275, 0x00ff00ff},
+      // A stretched picture would still be blue here (its frame a third of the width).
+      {"sliced border stays 5 pixels", 60, 275, 0x00ff00ff},
+      {"sliced left edge", 52, 275, 0x0000ffff},
+      {"filled half: left part", 70, 425, 0xffff00ff},
+      {"filled half: right part empty", 230, 425, 0x000000ff},
+      {"radial quarter: top right", 450, 430, 0xffffffff},
+      {"radial quarter: top left empty", 350, 430, 0x000000ff},
+      {"radial quarter: bottom right empty", 450, 580, 0x000000ff},
+      {"half-transparent red over black", 100, 700, 0x800000ff},
+  };
+  for (auto& sp : spots)
+    EXPECT_TRUE(near(at(png, sp.x, sp.y), sp.rgba)) << sp.what << ": got " << std::hex << at(png, sp.x, sp.y);
+  SDL_FreeSurface(png);
+}
+
+TEST(SoftwareRenderer, MaskClipsItsSubtreeAndNestedMasksIntersect) {
+  Scene s;
+  Image* outer = s.add(s.root, "outer", {100, 100, 400, 400});
+  outer->color = {0, 0, 1, 1};
+  outer->node()->addComponent<Mask>();
+  // Sticks out of the mask on every side.
+  Image* big = s.add(*outer->node(), "big", {-100, -100, 600, 600});
+  big->color = {1, 0, 0, 1};
+  big->node()->addComponent<Mask>()->showMaskGraphic = true;
+  // Inner mask at x 200..300 of outer: only its overlap with outer shows.
+  Image* inner = s.add(*big->node(), "inner", {300, 0, 600, 200});
+  inner->color = {0, 1, 0, 1};
+  inner->node()->addComponent<Mask>();
+  Image* deep = s.add(*inner->node(), "deep", {-1000, -1000, 3000, 3000});
+  deep->color = {1, 1, 1, 1};
+  s.frame();
+
+  auto px = [&](int cx, int cy) { return s.renderer.pixel(cx / 2, cy / 2); };
+  EXPECT_TRUE(near(px(150, 150), 0xff0000ff)) << "inside the outer mask";
+  EXPECT_TRUE(near(px(60, 60), 0x000000ff)) << "big image clipped by the outer mask";
+  EXPECT_TRUE(near(px(300, 150), 0xffffffff)) << "deep image inside both masks";
+  EXPECT_TRUE(near(px(300, 350), 0xff0000ff)) << "deep image clipped below the inner mask";
+  EXPECT_TRUE(near(px(540, 150), 0x000000ff)) << "inner mask clipped by the outer one";
+}
+
+TEST(SoftwareRenderer, TexturesFollowTheirPictures) {
+  Scene s;
+  Image* img = s.add(s.root, "img", {0, 0, 100, 100}, Picture::solid(2, 2, 0xff0000ff));
+  s.frame();
+  EXPECT_EQ(s.renderer.cachedTextureCount(), 1u);
+  s.frame();
+  EXPECT_EQ(s.renderer.cachedTextureCount(), 1u) << "made once, reused";
+
+  // Pixels edited in place are uploaded again.
+  auto pic = img->picture();
+  SDL_FillRect(pic->surface(), nullptr, SDL_MapRGBA(pic->surface()->format, 0, 255, 0, 255));
+  pic->markChanged();
+  s.frame();
+  EXPECT_TRUE(near(s.renderer.pixel(25, 25), 0x00ff00ff));
+
+  img->setPicture(nullptr);
+  pic.reset();
+  EXPECT_EQ(s.renderer.cachedTextureCount(), 0u) << "freed with the picture";
+}
+
+TEST(Renderers, ScreenshotsFailLoudlyWhenNothingCanBeWritten) {
+  NullRenderer null;
+  EXPECT_FALSE(null.savePng((std::filesystem::path(PETALUNE_BINARY_DIR) / "null.png").string()));
+  SoftwareRenderer soft(8, 8);
+  soft.beginFrame(Color::white());
+  soft.endFrame();
+  EXPECT_FALSE(soft.savePng("/nonexistent-dir/x.png"));
+}
