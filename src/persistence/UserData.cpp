@@ -36,6 +36,7 @@ void readDate(const ojson& j, const char* name, Saved<eng::DateTime>& member) {
 }  // namespace
 
 UserData* UserData::inst = nullptr;
+const eng::DateTime UserData::kUnsetDate = *eng::makeDateTime(1, 1, 1);
 std::function<void(UserData&)> UserData::newUserAB;
 std::function<void(UserData&, std::map<std::string, std::string>&)> UserData::updateAB;
 std::function<bool()> UserData::lowMemoryDevice;

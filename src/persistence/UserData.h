@@ -49,6 +49,8 @@ class UserData : public tbl_db {
  public:
   static constexpr const char* type = "userdata";
   static UserData* inst;
+  // A date-time never set: 0001-01-01 00:00:00.
+  static const eng::DateTime kUnsetDate;
 
   UserData();
   UserData(const UserData&) = delete;
@@ -58,7 +60,7 @@ class UserData : public tbl_db {
   Saved<int32_t> fpsgame{needsave, 0};
   Saved<bool> isInit{needsave, true};
   Saved<int32_t> now_release_no{needsave, 0};
-  Saved<eng::DateTime> regtimeUTC{needsave, eng::DateTime{}};
+  Saved<eng::DateTime> regtimeUTC{needsave, kUnsetDate};
   Saved<int32_t> onlineSec{needsave, 0};
   Saved<std::vector<int32_t>> Local2Www{needsave};
   Saved<std::vector<int32_t>> Www2Local{needsave};

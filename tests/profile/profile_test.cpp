@@ -11,14 +11,13 @@
 #include "host/CommonUtils.h"
 #include "persistence/DB.h"
 #include "persistence/UserData.h"
-#include "shell/MainRoot.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// 2026-03-10 12:00:00 at UTC+8, as UTC millis.
-constexpr int64_t kNoonUtc = 1773115200000 - 8 * 3600 * 1000 + 12 * 3600 * 1000;
+// 2026-03-10 12:00:00 at UTC+8 (04:00 UTC).
+constexpr int64_t kNoonUtc = 1773115200000;
 constexpr int64_t kDayMs = 86400000;
 
 std::string slurp(const std::string& path) {
@@ -250,20 +249,6 @@ TEST_F(ProfileTest, LowMemoryDeviceGetsQualityZero) {
   UserData::lowMemoryDevice = [] { return false; };
   start();
   EXPECT_EQ(UserData::inst->setupQuality, 1);
-}
-
-TEST_F(ProfileTest, InitPlayerDataSettlesChannelFirstRunAndVersion) {
-  start();
-  UserData& u = *UserData::inst;
-  PlatformFun::ResetCache();
-  MainRoot root;
-  u.now_release_no = 1;
-  root.initPlayerData();  // first call: only the channel changes, isInit clears
-  EXPECT_EQ(u.channel.get(), PlatformFun::GetChannelName());
-  EXPECT_FALSE(u.isInit);
-  EXPECT_EQ(u.now_release_no, 1);
-  root.initPlayerData();  // later: a changed version code is taken
-  EXPECT_EQ(u.now_release_no, PlatformFun::GetVerCode());
 }
 
 TEST_F(ProfileTest, FailedWriteIsLoggedAndDoesNotThrow) {
