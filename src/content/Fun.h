@@ -22,7 +22,7 @@ std::string toText(const T& v) {
     return std::string(v);
   } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
     return v ? std::string(v) : std::string();
-  } else if constexpr (std::is_same_v<D, std::nullptr_t>) {
+  } else if constexpr (std::is_same_v<D, std::nullptr_t> || std::is_same_v<D, std::nullopt_t>) {
     return {};
   } else if constexpr (std::is_same_v<D, bool>) {
     return v ? "True" : "False";

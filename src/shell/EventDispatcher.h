@@ -156,7 +156,7 @@ class EventDispatcher {
   //   UnRegisterCallback<int32_t>(EventName::Monetary_Gold_Refresh, this);
   template <class... A>
   static void RegisterCallback(std::string_view eventName, const void* owner,
-                               std::function<void(const A&...)> fn) {
+                               std::type_identity_t<std::function<void(const A&...)>> fn) {
     Add(eventName, EventHandler::callable<A...>(owner, std::move(fn)));
   }
   template <class... A>
