@@ -31,6 +31,11 @@ class MainRoot : public eng::Component {
   eng::Routine LoadCdnConfig();
   // Records a cached package version and writes "localPKG" back at once.
   void setLocalPkg(const std::string& name, int ver);
+  // Version of a package in config's "pkg"; -1 without a configuration or such an entry.
+  int pkgVersion(const std::string& fileName) const;
+  // Parses a configuration text; nullptr when it does not parse ("CdnConfig error" logged when
+  // isLocal is 1, the downloaded text).
+  static std::shared_ptr<ConfigJson> initCdnConfig(const std::string& result, int isLocal);
   // Brings the user profile in line with the host (channel, version code).
   void initPlayerData();
 
