@@ -1,6 +1,7 @@
 #include "engine/platform/Files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,23 @@ void setError(std::string* error, std::string message) {
 }
 
 std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// Temporaries of a writer that died mid-write ("<name>.tmp-<pid>-<n>" of a process that is
+// gone) would pile up beside the file; the next successful write clears them.
+void removeStaleTemporaries(const fs::path& target) {
+  const std::string prefix = target.filename().string() + ".tmp-";
+  fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // its writer may still run
+    std::error_code e2;
+    fs::remove(it->path(), e2);
+  }
+}
 
 }  // namespace
 
@@ -151,6 +169,7 @@ bool Files::writeAtomic(std::string_view path, std::string_view data, std::strin
     ::fsync(dfd);
     ::close(dfd);
   }
+  removeStaleTemporaries(target);
   return true;
 }
 

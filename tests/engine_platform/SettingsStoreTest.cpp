@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <memory>
+
+#include "TempDir.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/SettingsStore.h"
+#include "engine/platform/SqliteSettingsStore.h"
+
+namespace {
+
+using eng::SettingsStore;
+using eng::SqliteSettingsStore;
+
+// Runs body in a child process and returns its exit status. The child never returns into gtest.
+int inChild(const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct StoreKind {
+  const char* name;
+  std::function<std::unique_ptr<SettingsStore>(const std::string& dir)> make;
+};
+
+void PrintTo(const StoreKind& k, std::ostream* os) { *os << k.name; }
+
+class SettingsSemantics : public ::testing::TestWithParam<StoreKind> {
+ protected:
+  TempDir dir;
+  std::unique_ptr<SettingsStore> store = GetParam().make(dir.path);
+};
+
+TEST_P(SettingsSemantics, ValuesReadBackExactlyAndAtOnce) {
+  const std::string withNul("a\0b", 3);
+  store->setInt("imin", std::numeric_limits<int32_t>::min());
+  store->setInt("imax", std::numeric_limits<int32_t>::max());
+  store->setFloat("f", 0.1f);
+  store->setString("s", "新手引导 step 7");
+  store->setString("nul", withNul);
+  store->setString("empty", "");
+
+  EXPECT_EQ(store->getInt("imin"), std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(store->getInt("imax"), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(store->getFloat("f"), 0.1f);
+  EXPECT_EQ(store->getString("s"), "新手引导 step 7");
+  EXPECT_EQ(store->getString("nul"), withNul);
+  EXPECT_TRUE(store->hasKey("empty"));
+  EXPECT_EQ(store->getString("empty", "def"), "");
+}
+
+TEST_P(SettingsSemantics, MissingKeysAndOtherKindsGiveTheDefault) {
+  EXPECT_EQ(store->getInt("none", 42), 42);
+  EXPECT_EQ(store->getFloat("none", 2.5f), 2.5f);
+  EXPECT_EQ(store->getString("none"), "");
+  EXPECT_FALSE(store->hasKey("none"));
+
+  store->setInt("k", 7);
+  EXPECT_EQ(store->getFloat("k", 1.5f), 1.5f);
+  EXPECT_EQ(store->getString("k", "d"), "d");
+  // A new kind replaces the old value.
+  store->setString("k", "text");
+  EXPECT_EQ(store->getInt("k", -1), -1);
+  EXPECT_EQ(store->getString("k"), "text");
+}
+
+TEST_P(SettingsSemantics, DeleteMakesTheKeyAbsent) {
+  store->setInt("gold", 100);
+  store->commitFrame();
+  store->deleteKey("gold");
+  EXPECT_FALSE(store->hasKey("gold"));
+  EXPECT_EQ(store->getInt("gold", -1), -1);
+  store->deleteKey("never-there");  // harmless
+  store->save();
+  EXPECT_FALSE(store->hasKey("gold"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, SettingsSemantics,
+    ::testing::Values(StoreKind{"Memory", [](const std::string&) { return std::make_unique<eng::MemorySettingsStore>(); }},
+                      StoreKind{"Sqlite",
+                                [](const std::string& d) { return std::make_unique<SqliteSettingsStore>(d + "/s.db"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqliteSettingsStore, CommittedFramesSurviveARestartOfTheProcess) {
+  TempDir dir;
+  const std::string db = dir / "data/settings.db";  // the directory does not exist yet
+  {
+    SqliteSettingsStore s(db);
+    s.setInt("old", 1);
+    s.setInt("gone", 2);
+  }  // closing commits
+
+  int rc = inChild([&] {
+    SqliteSettingsStore s(db);
+    if (s.getInt("old") != 1) return 10;
+    s.setInt("level", 12);
+    s.setFloat("volume", 0.75f);
+    s.setString("name", "小花");
+    s.deleteKey("gone");
+    s.commitFrame();
+    _exit(0);  // no destructor: only the frame commit made it to disk
+  });
+  ASSERT_EQ(rc, 0);
+
+  SqliteSettingsStore s(db);
+  EXPECT_TRUE(s.persistent());
+  EXPECT_EQ(s.getInt("old"), 1);
+  EXPECT_EQ(s.getInt("level"), 12);
+  EXPECT_EQ(s.getFloat("volume"), 0.75f);
+  EXPECT_EQ(s.getString("name"), "小花");
+  EXPECT_FALSE(s.hasKey("gone"));
+}
+
+TEST(SqliteSettingsStore, KillLosesOnlyTheFrameInProgress) {
+  TempDir dir;
+  const std::string db = dir / "settings.db";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    SqliteSettingsStore s(db);
+    // Frame 1: an order delivered and its reward paid.
+    s.setInt("orderDone", 1);
+    s.setInt("gold", 150);
+    s.commitFrame();
+    // Frame 2, in progress when the process dies.
+    s.setInt("orderDone", 2);
+    s.setInt("gold", 300);
+    s.setInt("frame2", 1);
+    char c = 'x';
+    if (write(ready[1], &c, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  SqliteSettingsStore s(db);
+  EXPECT_EQ(s.getInt("orderDone"), 1);
+  EXPECT_EQ(s.getInt("gold"), 150);
+  EXPECT_FALSE(s.hasKey("frame2"));
+}
+
+struct Corruption {
+  const char* name;
+  // Spoils the database file at path.
+  std::function<void(const std::string& path)> spoil;
+};
+
+void PrintTo(const Corruption& c, std::ostream* os) { *os << c.name; }
+
+class SqliteCorruption : public ::testing::TestWithParam<Corruption> {};
+
+TEST_P(SqliteCorruption, FileIsMovedAsideAndAFreshStoreWorks) {
+  TempDir dir;
+  const std::string db = dir / "settings.db";
+  GetParam().spoil(db);
+  auto spoiled = eng::Files::readBytes(db);
+  ASSERT_TRUE(spoiled);
+
+  auto clock = std::make_shared<eng::ManualClock>(1700000000123);
+  eng::setClock(clock);
+  eng::LogCapture log;
+  {
+    SqliteSettingsStore s(db);
+    EXPECT_TRUE(s.persistent());
+    EXPECT_EQ(s.movedAsidePath(), db + ".corrupt-1700000000123");
+    EXPECT_EQ(s.size(), 0u);
+    s.setInt("fresh", 5);
+  }
+  eng::setClock(std::make_shared<eng::SystemClock>());
+  EXPECT_TRUE(log.contains(spdlog::level::err, "corrupt")) << log.text();
+  // The bad file is kept, untouched, for a look later.
+  EXPECT_EQ(eng::Files::readBytes(db + ".corrupt-1700000000123"), spoiled);
+
+  SqliteSettingsStore again(db);
+  EXPECT_EQ(again.getInt("fresh"), 5);
+  EXPECT_TRUE(again.movedAsidePath().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spoiled, SqliteCorruption,
+    ::testing::Values(
+        Corruption{"NotADatabase",
+                   [](const std::string& path) {
+                     std::ofstream(path) << std::string(8192, 'x') << "this is not a database";
+                   }},
+        Corruption{"DamagedPage",
+                   [](const std::string& path) {
+                     {
+                       SqliteSettingsStore s(path);
+                       for (int i = 0; i < 200; ++i) s.setString("key" + std::to_string(i), std::string(40, 'v'));
+                     }
+                     // Page 2 holds the table; scribble over it.
+                     std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+                     f.seekp(4096 + 8);
+                     std::string junk(1000, '\xA5');
+                     f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqliteSettingsStore, LockedDatabaseIsLeftAloneAndTheRunGoesOnInMemory) {
+  TempDir dir;
+  const std::string db = dir / "settings.db";
+  {
+    SqliteSettingsStore s(db);
+    s.setInt("gold", 99);
+  }
+  // Another process (here another connection) holds an exclusive lock in rollback mode.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=DELETE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  {
+    SqliteSettingsStore s(db);
+    EXPECT_FALSE(s.persistent());
+    EXPECT_TRUE(s.movedAsidePath().empty());
+    s.setInt("gold", 5);
+    EXPECT_EQ(s.getInt("gold"), 5);
+  }
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  EXPECT_EQ(eng::Files::list(dir.path), std::vector<std::string>{"settings.db"});
+  SqliteSettingsStore s(db);
+  EXPECT_EQ(s.getInt("gold"), 99);
+}
+
+}  // namespace
