@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "engine/input/Input.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/WorldView.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -87,6 +89,53 @@ UiHit hitTestScreen(Vec2 screenPoint, std::string_view worldTag) {
     if (h) return h;
   }
   return {};
+}
+
+namespace {
+// The first world view of the topmost canvases that has a world node under the point.
+std::pair<Node*, WorldView*> worldUnder(Vec2 screen, std::string_view tag) {
+  auto all = Canvas::canvases();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    Node* root = (*it)->node();
+    if (!root || !(*it)->isActiveAndEnabled()) continue;
+    std::pair<Node*, WorldView*> found{nullptr, nullptr};
+    root->visit([&](Node& n) {
+      if (found.first || !n.activeInHierarchy()) return;
+      if (auto* wv = n.getComponent<WorldView>(); wv && wv->enabled())
+        if (Node* hit = wv->hitTestWorld(screen, tag)) found = {hit, wv};
+    });
+    if (found.first) return found;
+  }
+  return {nullptr, nullptr};
+}
+
+Vec2 worldPoint(WorldView* wv, Vec2 screen) {
+  Camera* cam = wv ? wv->camera() : Camera::main();
+  if (!cam) return {};
+  Vec3 w = cam->screenToWorld(screen);
+  return {w.x, w.y};
+}
+}  // namespace
+
+HitResult inputHitTest(Vec2 screen, std::string_view worldTag) {
+  HitResult out;
+  UiHit h = hitTestScreen(screen, worldTag);
+  Canvas* canvas = h.canvas;
+  if (!canvas) {
+    auto all = Canvas::canvases();
+    if (!all.empty()) canvas = all.back();
+  }
+  if (canvas) out.uiPosition = canvas->screenToCanvas(screen);
+  if (h.kind == HitKind::Ui) {
+    out.ui = h.node;
+    auto [w, wv] = worldUnder(screen, worldTag);
+    out.world = w;
+    out.worldPosition = worldPoint(wv, screen);
+  } else {
+    out.world = h.node;
+    out.worldPosition = worldPoint(h.worldView, screen);
+  }
+  return out;
 }
 
 }  // namespace eng

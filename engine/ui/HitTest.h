@@ -34,6 +34,12 @@ UiHit hitTest(Canvas& canvas, Vec2 canvasPoint, std::string_view worldTag = {});
 // Over every enabled canvas, topmost canvas first; the point in screen pixels.
 UiHit hitTestScreen(Vec2 screenPoint, std::string_view worldTag = {});
 
+// The answer the input layer asks for (Input::setHitTester): the UI node over the world, or
+// the world node with nothing of the UI above it; with a UI hit, `world` is still the world
+// node under the point (for gestures over UI). Positions: canvas and world space.
+struct HitResult;
+HitResult inputHitTest(Vec2 screenPoint, std::string_view worldTag = {});
+
 // Path of a node relative to an ancestor (the ancestor's name left out).
 std::string relativePath(const Node& n, const Node* ancestor);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/input/Input.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/WorldView.h"
 #include "engine/ui/Button.h"
@@ -114,6 +115,16 @@ TEST_F(HitFixture, WorldViewSitsBetweenTheUiLayers) {
   EXPECT_EQ(hitTest(*canvas, {400, 0}).path, "MainScene") << "no world hit: UI below";
   EXPECT_EQ(hitTest(*canvas, {-300, 0}, "CellItem").path, "MainScene") << "tag filter";
   EXPECT_EQ(hitTest(*canvas, {-300, 0}).node, other);
+
+  // What the input layer gets: no UI over the board there; UI over it, with the cell beneath.
+  HitResult r = inputHitTest(canvas->canvasToScreen({130, 0}));
+  EXPECT_EQ(r.ui, nullptr);
+  EXPECT_EQ(r.world, cell);
+  EXPECT_NEAR(r.worldPosition.x, 1.3f, 1e-4);
+  EXPECT_NEAR(r.uiPosition.x, 130, 1e-3);
+  HitResult r2 = inputHitTest(canvas->canvasToScreen({100, 0}));
+  EXPECT_EQ(r2.ui, above);
+  EXPECT_EQ(r2.world, cell);
 
   EXPECT_EQ(wv->hitTestWorld({540 + 100, 960}, "CellItem"), cell);
   cell->setActive(false);
