@@ -6,6 +6,8 @@
 
 #include "content/Fun.h"
 #include "engine/core/FrameTime.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Text.h"
 #include "shell/FunManager.h"
 
 int FPS::qualityLevel = 0;
@@ -32,11 +34,28 @@ void FPS::Step(float dt, float timeScale, double gameTime) {
   fpsTxt = buf;
 }
 
-void FPS::start() { timeleft = updateInterval; }
+void FPS::start() {
+  timeleft = updateInterval;
+  // A red label in a 680 x 50 box at (20, 5) from the top left, no background.
+  textNode_ = node()->createChild("FPSText");
+  auto& r = textNode_->rect();
+  r.anchorMin = r.anchorMax = r.pivot = {0, 1};
+  r.anchoredPosition = {20, -5};
+  r.sizeDelta = {680, 50};
+  auto* text = textNode_->addComponent<eng::Text>();
+  text->fontSize = kFontSize;
+  text->color = {1, 0, 0, 1};
+  text->wrap = false;
+  text_ = text;
+}
 
 void FPS::update(float) {
   const auto& ft = eng::frameTime();
   Step(ft.deltaTime, ft.timeScale, ft.time);
+  if (text_) {
+    text_->node()->setActive(showFps);
+    if (showFps && text_->text() != fpsTxt) text_->setText(fpsTxt);
+  }
 }
 
 void FPSTools::Step(float dt) {
@@ -62,4 +81,12 @@ void FPSTools::start() {
   raised_ = false;
 }
 
-void FPSTools::update(float) { Step(eng::frameTime().deltaTime); }
+void FPSTools::update(float) {
+  Step(eng::frameTime().deltaTime);
+  if (!label) label = node()->getComponentInChildren<eng::Text>();
+  if (label && label->text() != text) label->setText(text);
+  if (sortingOrder == 15 && !canvasRaised_) {
+    canvasRaised_ = true;
+    if (auto* canvas = node()->getComponentInParent<eng::Canvas>()) canvas->sortingOrder = 15;
+  }
+}

@@ -3,6 +3,10 @@
 
 #include "engine/scene/Node.h"
 
+namespace eng {
+class Text;
+}
+
 // Diagnostic frame-rate overlay: rate, quality level and the game clock.
 class FPS : public eng::Component {
  public:
@@ -28,6 +32,7 @@ class FPS : public eng::Component {
 
  private:
   eng::Node* textNode_ = nullptr;
+  eng::Text* text_ = nullptr;
 };
 
 // Simpler overlay: "FPS : " + frames per second, measured over 1.5 s.
@@ -38,6 +43,8 @@ class FPSTools : public eng::Component {
   int franeCount = 0;
   float realTimeFPS = 0;
   std::string text;
+  // The widget showing `text`: the first Text under this node unless set.
+  eng::Text* label = nullptr;
   // The canvas sorting order, raised to 15 half a second after start.
   int sortingOrder = 0;
 
@@ -48,4 +55,5 @@ class FPSTools : public eng::Component {
  private:
   float sinceStart_ = 0;
   bool raised_ = false;
+  bool canvasRaised_ = false;
 };

@@ -7,8 +7,10 @@
 #include "content/Fun.h"
 #include "engine/core/Clock.h"
 #include "engine/core/DateTime.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Node.h"
+#include "engine/ui/Text.h"
 #include "shell/FPS.h"
 #include "shell/FunManager.h"
 
@@ -145,6 +147,18 @@ TEST_F(FunManagerTest, FpsOverlayTexts) {
   for (int i = 0; i < 5; ++i) tools.Step(0.25f);
   EXPECT_EQ(tools.sortingOrder, 15);
   EXPECT_EQ(tools.text, "FPS : 4");
+
+  // As a component it shows its text in a red label of its own.
+  eng::Node overlay("overlay");
+  overlay.addComponent<FPS>();
+  eng::frameTime().deltaTime = 0.125f;
+  eng::frameTime().timeScale = 1;
+  overlay.updateTree(0.125f);
+  auto* label = overlay.find("FPSText")->getComponent<eng::Text>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), "FPS:0 , Quality:0 , t:0,2026-01-01 08:00:02 ");
+  EXPECT_EQ(label->color, (eng::Color{1, 0, 0, 1}));
+  eng::frameTime() = {};
 }
 
 }  // namespace

@@ -149,3 +149,67 @@ TEST(GlobalDataTest, CommonJsonLookupLogsMissingFiles) {
 }
 
 }  // namespace
+
+#include "engine/core/Services.h"
+#include "engine/scene/Camera.h"
+#include "engine/tween/TweenManager.h"
+#include "engine/ui/Canvas.h"
+
+namespace {
+
+TEST(CommonUtilScreen, CanvasRatioAndWorldToCanvas) {
+  eng::Node root("ui");
+  auto* canvas = root.addComponent<eng::Canvas>();
+  CommonUtil::MainCanvas = canvas;
+  canvas->setScreenSize(1080, 1920);
+  EXPECT_FLOAT_EQ(CommonUtil::screenRation(), 1.0f);
+  canvas->setScreenSize(1536, 2048);  // a 3:4 tablet: the canvas grows to 1440 wide
+  EXPECT_FLOAT_EQ(CommonUtil::screenRation(), 0.75f);
+
+  canvas->setScreenSize(1080, 1920);
+  eng::Node camNode("camera");
+  auto* cam = camNode.addComponent<eng::Camera>();
+  cam->orthographicSize = 9.6f;
+  cam->setViewportSize(1080, 1920);
+  eng::Camera::setMain(cam);
+  eng::Node item("item");
+  item.setWorldPosition({0, 4.8f, 0});
+  eng::Vec3 ui = CommonUtil::WorldToUIPos(&item);
+  EXPECT_NEAR(ui.x, 0, 1e-3);
+  EXPECT_NEAR(ui.y, 480, 1e-2);
+  eng::Camera::setMain(nullptr);
+  EXPECT_EQ(CommonUtil::WorldToUIPos(&item), (eng::Vec3{}));
+  CommonUtil::MainCanvas = nullptr;
+}
+
+TEST(CommonUtilFlight, FliesAlongTheCurveShrinksAndCompletesOnce) {
+  eng::TweenManager tweens;
+  eng::services().tweens = &tweens;
+  eng::Node coin("coin");
+  coin.setWorldPosition({5, 5, 0});
+  int done = 0;
+  CommonUtil::FlyBezierMove(&coin, {0, 0, 0}, {0, 10, 0}, 1.0f, [&] { ++done; }, true);
+  EXPECT_EQ(coin.worldPosition(), (eng::Vec3{0, 0, 0}));
+  tweens.update(0.5f, 0.5f);
+  EXPECT_GT(coin.worldPosition().x, 0.2f);  // bowed to the right of the straight line
+  EXPECT_GT(coin.worldPosition().y, 7.0f);  // cubic ease-out: most of the way at half time
+  EXPECT_LT(coin.localScale.x, 1.0f);
+  tweens.update(0.6f, 0.6f);
+  EXPECT_NEAR(coin.worldPosition().y, 10, 1e-3);
+  EXPECT_NEAR(coin.worldPosition().x, 0, 1e-3);
+  EXPECT_FLOAT_EQ(coin.localScale.x, 0);
+  EXPECT_EQ(done, 1);
+
+  // Starting a new flight stops the running one without its completion.
+  int first = 0, second = 0;
+  CommonUtil::FlyBezierMove(&coin, {0, 0, 0}, {2, 2, 0}, {4, 0, 0}, 1.0f, [&] { ++first; });
+  CommonUtil::FlyBezierMove(&coin, {0, 0, 0}, {2, 2, 0}, {4, 0, 0}, 1.0f, [&] { ++second; });
+  tweens.update(0.5f, 0.5f);
+  EXPECT_NEAR(coin.worldPosition().x, 2, 0.05);  // linear: half way along a symmetric curve
+  tweens.update(0.6f, 0.6f);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
+  eng::services().tweens = nullptr;
+}
+
+}  // namespace
