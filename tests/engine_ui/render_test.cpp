@@ -7,6 +7,8 @@
 #include "engine/render/NullRenderer.h"
 #include "engine/render/Picture.h"
 #include "engine/render/SdlRenderer.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/WorldView.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
@@ -170,4 +172,58 @@ TEST(Renderers, ScreenshotsFailLoudlyWhenNothingCanBeWritten) {
   soft.beginFrame(Color::white());
   soft.endFrame();
   EXPECT_FALSE(soft.savePng("/nonexistent-dir/x.png"));
+}
+
+TEST(SoftwareRenderer, WorldViewDrawsTheBoardBetweenUiLayers) {
+  Scene s;
+  Camera cam;
+  cam.orthographicSize = 9.6f;  // 1 world unit = 50 pixels on this 540 × 960 screen
+  cam.setViewportSize(540, 960);
+  Node world("Board");
+  auto sprite = [&](const char* name, Vec3 pos, uint32_t rgba, int order) {
+    Node* n = world.createChild(name);
+    n->localPosition = pos;
+    auto* sr = n->addComponent<SpriteRenderer>();
+    sr->picture = Picture::solid(2, 2, rgba);
+    sr->size = {2, 2};
+    sr->sortingOrder = order;
+    return n;
+  };
+  sprite("dragged", {1, 0, 0}, 0x00ff00ff, 5);  // first in the tree, drawn last
+  sprite("resting", {0, 0, 0}, 0xff0000ff, 0);
+
+  s.add(s.root, "MainScene", {0, 0, 1080, 1920})->color = {0, 0, 1, 1};
+  Node* layer = s.root.createChild("Board");
+  auto* wv = layer->addComponent<WorldView>();
+  wv->setWorldRoot(&world);
+  wv->setCamera(&cam);
+  s.add(s.root, "PopUp", {540, 1000, 100, 100})->color = {1, 1, 1, 1};  // canvas 540..640 = pixels 270..320
+  s.frame();
+
+  auto px = [&](int x, int y) { return s.renderer.pixel(x, y); };
+  EXPECT_TRUE(near(px(10, 10), 0x0000ffff)) << "UI below the board";
+  EXPECT_TRUE(near(px(230, 480), 0xff0000ff)) << "resting item";
+  EXPECT_TRUE(near(px(290, 470), 0x00ff00ff)) << "higher sorting order on top";
+  EXPECT_TRUE(near(px(300, 520), 0xffffffff)) << "UI above the board";
+}
+
+TEST(WindowRenderer, SavesTheLastPresentedFrame) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  {
+    SdlWindowRenderer w("test", 64, 48, false);
+    ASSERT_TRUE(w.valid());
+    EXPECT_EQ(w.outputSize().w, 64);
+    w.beginFrame({0, 0, 0, 1});
+    w.fillRect({8, 8, 16, 16}, {1, 0.5f, 0, 1});
+    w.endFrame();
+    auto path = (std::filesystem::path(PETALUNE_BINARY_DIR) / "engine_ui_window.png").string();
+    ASSERT_TRUE(w.savePng(path));
+    SDL_Surface* png = IMG_Load(path.c_str());
+    ASSERT_NE(png, nullptr);
+    EXPECT_TRUE(near(at(png, 12, 12), 0xff8000ff)) << std::hex << at(png, 12, 12);
+    EXPECT_TRUE(near(at(png, 40, 40), 0x000000ff));
+    SDL_FreeSurface(png);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
