@@ -1,0 +1,300 @@
+#include "GuidePlay.h"
+
+#include <memory>
+
+#include <spdlog/spdlog.h>
+
+#include "board/CellDataMgr.h"
+#include "board/GameData.h"
+#include "board/IGamePanels.h"
+#include "board/ItemRules.h"
+#include "board/MergeGameManager.h"
+#include "engine/core/Clock.h"
+#include "engine/core/Services.h"
+#include "engine/platform/SettingsStore.h"
+#include "engine/scene/Node.h"
+#include "orders/TaskMgr.h"
+#include "persistence/PlayerSaving.h"
+#include "progression/PlayerData.h"
+#include "shell/EventDispatcher.h"
+#include "shell/GlobalData.h"
+
+namespace contentcheck {
+
+namespace {
+
+constexpr const char* kTutorIndex = "TutorIndex";
+
+// The panels the rules open during the guide: only what the guide needs to see.
+class GuidePanels : public IGamePanels {
+ public:
+  std::vector<int32_t> newProducers;
+  std::vector<std::vector<SimpleItemData>> rewardLists;
+
+  void TipsInitWindow(int32_t, bool, bool, std::function<void(int32_t)>, std::function<void(int32_t)>,
+                      std::function<void()>, std::function<void()>) override {}
+  void ShowTaskCompleteWindow(const TaskData&) override {}
+  void ShowMergeNewContainerPanel(int32_t id) override { newProducers.push_back(id); }
+  void ShowMoreEnergyPanel() override {}
+  void ShowRewardPanel(const std::vector<SimpleItemData>& rewards) override { rewardLists.push_back(rewards); }
+  void CloseTaskPanel() override {}
+  void PlaySoundByName(const std::string&) override {}
+};
+
+struct TutorCounter {
+  int count = 0;
+  void OnTutorEvent() { ++count; }
+};
+
+std::string CellName(Index i) { return "[" + std::to_string(i.X) + "," + std::to_string(i.Y) + "]"; }
+
+std::string Describe(const CellDataMgr& cells, Index i) {
+  const CellData* d = cells.GetCellData(i);
+  if (!d) return CellName(i) + " is empty";
+  const char* show = d->ShowType == ShowType::BoxUnlock ? "in a box" : d->ShowType == ShowType::Unlock ? "locked" : "free";
+  return CellName(i) + " holds " + std::to_string(d->Id) + " (" + show + ")";
+}
+
+int Occupied(const CellDataMgr& cells) {
+  int n = 0;
+  for (const auto& c : cells.Datas()) n += c.has_value();
+  return n;
+}
+
+std::string ItemListText(const std::vector<SimpleItemData>& list) {
+  std::string s;
+  for (const auto& e : list) s += (s.empty() ? "" : "|") + std::to_string(e.itemID) + ":" + std::to_string(e.count);
+  return s;
+}
+
+}  // namespace
+
+void PlayGuide(Content& c, std::vector<std::string>* log) {
+  // A new player: an empty store, the content's texts, a fixed clock.
+  auto store = std::make_unique<eng::MemorySettingsStore>();
+  eng::SettingsStore* previousStore = eng::services().settings;
+  eng::services().settings = store.get();
+  eng::setClock(std::make_shared<eng::ManualClock>());
+  auto previousLevel = spdlog::get_level();
+  spdlog::set_level(spdlog::level::off);
+  GlobalData::commonJson.clear();
+  for (const auto& [name, text] : c.texts) GlobalData::commonJson["json/" + name] = text;
+
+  GuidePanels panels;
+  GamePanels::Set(&panels);
+  TutorCounter tutor;
+  EventDispatcher::Register(EventName::TutorEvent, &tutor, &TutorCounter::OnTutorEvent);
+
+  GlobalData data;
+  data.Init();
+  SetCurrentGameData(&data);
+  CellDataMgr& cells = *data.CellItemDatas;
+  PlayerData& player = *data.PlayerData;
+
+  eng::Node root("ContentCheck");
+  auto* orders = root.addComponent<TaskMgr>();
+  orders->cells = &cells;
+  orders->player = &player;
+  orders->InitData();
+  auto* merge = root.addComponent<MergeGameManager>();
+  merge->itemRules = data.ItemRules.get();
+  merge->cellDataMgr = &cells;
+  merge->playerData = &player;
+  merge->start();
+
+  int step = 0;
+  bool failed = false;
+  auto fail = [&](const std::string& file, const std::string& what) {
+    c.problems.push_back({file, "guide step " + std::to_string(step), what});
+    failed = true;
+  };
+  auto done = [&](const std::string& what) {
+    if (log) log->push_back("step " + std::to_string(step) + ": " + what);
+  };
+  // Showing step N stores N + 1; the action's sender then fires "TutorEvent".
+  auto show = [&](int n) {
+    step = n;
+    PlayerSaving::setInteger(kTutorIndex, n + 1);
+  };
+  // What a screen sends itself (gift button, order strip and panel, reward and level panels).
+  auto screenSends = [&] { EventDispatcher::Send(EventName::TutorEvent); };
+
+  auto gift = [&](int n) {
+    show(n);
+    if (player.getGiftCount() <= 0) return fail("originalitem.json", "no gift is pending for the gift button");
+    int32_t next = player.giftList.back().id;
+    screenSends();
+    Index to = cells.GetFreeIndex();
+    if (to.IsNone() || !merge->PlaceNextGift())
+      return fail("originalitem.json", "the gift " + std::to_string(next) + " finds no free cell");
+    done("gift " + std::to_string(next) + " lands at " + CellName(to));
+  };
+  auto mergeDrag = [&](int n, Index from, Index to, const std::string& file) {
+    show(n);
+    std::string before = Describe(cells, from) + " and " + Describe(cells, to);
+    size_t guideBefore = merge->Guide().size();
+    int events = tutor.count;
+    if (!merge->DragCell(from, to)) return fail(file, "the item at " + CellName(from) + " cannot be dragged: " + before);
+    if (merge->Guide().size() != guideBefore + 1 || merge->Guide().back() != to)
+      return fail(file, "dragging " + CellName(from) + " onto " + CellName(to) + " is not a merge: " + before);
+    if (tutor.count != events + 1) return fail(file, "the merge onto " + CellName(to) + " does not advance the guide");
+    done("merge " + CellName(from) + " onto " + CellName(to) + " makes " + std::to_string(cells.GetCellData(to)->Id));
+  };
+  auto produce = [&](int n) {
+    show(n);
+    Index at = merge->Guide().empty() ? Index::None() : merge->Guide().back();
+    const CellData* p = cells.GetCellData(at);
+    if (!p || p->DataType != DataType::Container)
+      return fail("mergeitemdata.json", "the last merge result at " + CellName(at) + " is not a recovering producer: " +
+                                            Describe(cells, at));
+    int events = tutor.count, before = Occupied(cells), energy = player.StrengthNum();
+    std::vector<bool> wasEmpty;
+    for (const auto& d : cells.Datas()) wasEmpty.push_back(!d.has_value());
+    merge->TapCell(at);
+    if (tutor.count != events + 1) return fail("mergeitemdata.json", "tapping the producer at " + CellName(at) + " does not produce");
+    if (Occupied(cells) != before + 1 || player.StrengthNum() != energy - 1)
+      return fail("originalitem.json", "the producer at " + CellName(at) + " has no free cell for its product");
+    std::string where;
+    for (int32_t x = 0; x < CellDataMgr::kColumns; ++x)
+      for (int32_t y = 0; y < CellDataMgr::kRows; ++y)
+        if (wasEmpty[x * CellDataMgr::kRows + y] && cells.GetCellData({x, y}))
+          where = std::to_string(cells.GetCellData({x, y})->Id) + " at " + CellName({x, y});
+    done("tap " + CellName(at) + " produces " + where);
+  };
+
+  for (int n : {1, 2}) {
+    if (!failed) gift(n);
+  }
+  if (!failed) mergeDrag(3, {3, 4}, {4, 4}, "originalitem.json");
+  if (!failed) gift(4);
+  if (!failed) mergeDrag(5, {3, 4}, {4, 4}, "originalitem.json");
+  if (!failed) mergeDrag(6, merge->Guide().back(), {4, 5}, "originalitem.json");
+  if (!failed) {
+    show(7);
+    int32_t made = cells.GetCellData({4, 5})->Id;
+    if (std::find(panels.newProducers.begin(), panels.newProducers.end(), made) == panels.newProducers.end())
+      fail("mergeitemdata.json", "the merge of step 6 makes " + std::to_string(made) +
+                                     ", which is no new producer: the new-producer panel whose closing ends this step does not open");
+    else {
+      screenSends();
+      done("the new-producer panel shows " + std::to_string(made));
+    }
+  }
+  if (!failed) produce(8);
+  if (!failed) produce(9);
+  if (!failed) mergeDrag(10, {3, 4}, {3, 3}, "originalitem.json");
+  if (!failed) {
+    show(11);
+    if (!orders->CurrentGroupData() || orders->CurrentDatas().empty())
+      fail("taskGroup.json", "the orders strip has no order to show");
+    else {
+      screenSends();
+      done("the orders strip opens the order list");
+    }
+  }
+  if (!failed) {
+    show(12);
+    const TaskData* first = orders->CurrentDatas().front();
+    int events = tutor.count;
+    if (!orders->IsCanCompleted(orders->ConvertTaskItem(first->taskId, first->demandItem)))
+      fail("taskGroup.json", "order " + first->taskId + " demands " + first->demandItem +
+                                 ", which the board does not hold free after step 10");
+    else if (!orders->DoTask(first->taskId))
+      fail("taskGroup.json", "order " + first->taskId + " cannot be delivered");
+    else if (tutor.count != events + 1)
+      fail("taskGroup.json", "delivering order " + first->taskId + " does not advance the guide");
+    else
+      done("order " + first->taskId + " delivered");
+  }
+  if (!failed) {
+    show(13);
+    screenSends();
+    done("the order list closes");
+  }
+  if (!failed) {
+    show(14);
+    const TaskGroupData* g = orders->CurrentGroupData();
+    if (!g || g->id != "stage1" || !orders->CurrentDatas().empty()) {
+      std::string open;
+      for (const TaskData* t : orders->CurrentDatas()) open += " " + t->taskId;
+      fail("taskGroup.json", "stage1 still has open orders after the guide's delivery:" + open);
+    } else {
+      screenSends();
+      done("stage1 is complete");
+    }
+  }
+  if (!failed) {
+    show(15);
+    int events = tutor.count;
+    size_t lists = panels.rewardLists.size();
+    if (!orders->GetGroupReward("stage1", 1) || panels.rewardLists.size() != lists + 1)
+      fail("taskGroup.json", "the stage1 reward cannot be taken");
+    else if (tutor.count < events + 1)
+      fail("taskGroup.json", "taking the stage1 reward does not advance the guide");
+    else
+      done("stage1 reward " + ItemListText(panels.rewardLists.back()) + " offered");
+  }
+  if (!failed) {
+    show(16);
+    screenSends();
+    player.GrantRewardItems(panels.rewardLists.back(), 1);
+    done("stage1 reward collected");
+  }
+  if (!failed) {
+    show(17);
+    auto need = player.GetCurLvNeedExp(1);
+    if (player.CurLevle() != 1 || !need || player.CurExp() < *need)
+      fail("playerLv.json", "the experience bar is not full at level 1: " + std::to_string(player.CurExp()) + " of " +
+                                (need ? std::to_string(*need) : std::string("(no row for level 1)")) +
+                                " after the stage1 reward");
+    else {
+      screenSends();
+      done("level 1 experience bar full (" + std::to_string(player.CurExp()) + "/" + std::to_string(*need) + ")");
+    }
+  }
+  if (!failed) {
+    show(18);
+    auto rewards = player.GetCurLvRewardItemIds(1);
+    if (rewards.empty())
+      fail("playerLv.json", "level 1 has no reward to take");
+    else if (screenSends(), !player.LvUP())
+      fail("playerLv.json", "level 1 cannot be claimed");
+    else {
+      player.GrantRewardItems(rewards, 1);
+      done("level 1 reward " + ItemListText(rewards) + " taken, now level " + std::to_string(player.CurLevle()));
+    }
+  }
+  if (!failed) {
+    show(19);
+    screenSends();
+    done("the level panel closes");
+  }
+  if (!failed) {
+    show(20);
+    if (player.getGiftCount() <= 0)
+      fail("playerLv.json", "no gift is pending for the gift button: the level 1 reward needs an item that is not a consumable");
+    else {
+      int32_t next = player.giftList.back().id;
+      screenSends();
+      Index to = cells.GetFreeIndex();
+      if (to.IsNone() || !merge->PlaceNextGift())
+        fail("originalitem.json", "the gift " + std::to_string(next) + " finds no free cell");
+      else
+        done("gift " + std::to_string(next) + " lands at " + CellName(to));
+    }
+  }
+  if (!failed) {
+    show(21);
+    done("guide finished");
+  }
+
+  EventDispatcher::UnRegister(EventName::TutorEvent, &tutor, &TutorCounter::OnTutorEvent);
+  root.removeComponent(merge);
+  root.removeComponent(orders);
+  SetCurrentGameData(nullptr);
+  GamePanels::Set(nullptr);
+  spdlog::set_level(previousLevel);
+  eng::services().settings = previousStore;
+}
+
+}  // namespace contentcheck
