@@ -12,7 +12,7 @@ namespace eng {
 
 namespace {
 // Sums of float frame times drift a little below exact decimal targets.
-constexpr double kTimeSlack = 1e-6;
+constexpr double kTimeSlack = 1e-5;
 
 void logError(std::exception_ptr e) {
   try {

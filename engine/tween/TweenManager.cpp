@@ -14,6 +14,8 @@ namespace eng {
 namespace {
 enum Kind : int { LocalMove, WorldMove, Anchored, Scale, Size, Rotation, ColorKind, Value, Path, Seq };
 constexpr double kInfinite = std::numeric_limits<double>::infinity();
+// Sums of float frame times fall a hair short of decimal durations (6 × 0.1 < 0.6).
+constexpr double kTimeSlack = 1e-5;
 }  // namespace
 
 struct SeqEntry {
@@ -303,7 +305,7 @@ struct Stepper {
     }
     if (!t.started) begin(t);
     double local = e - t.delay;
-    bool done = t.loops >= 0 && local >= t.duration * t.loops;
+    bool done = t.loops >= 0 && local + kTimeSlack >= t.duration * t.loops;
     float frac;
     int cycle;
     if (t.duration <= 0) {
@@ -333,7 +335,7 @@ struct Stepper {
       SeqEntry& en = s.entries[idx];
       if (en.child == UINT32_MAX) {
         // Callbacks fire when playback passes them going forward (a callback at 0 on the first step).
-        if (forward && en.callback && en.start <= b && en.start > a) {
+        if (forward && en.callback && en.start <= b + kTimeSlack && en.start > a + kTimeSlack) {
           // Moved out while it runs: the callback may add to this very timeline.
           auto fn = std::move(en.callback);
           fn();
@@ -343,11 +345,11 @@ struct Stepper {
       }
       TweenData& c = *slots[en.child];
       if (!c.alive) continue;
-      double ce = b - en.start;
+      double ce = b - en.start + kTimeSlack;
       double end = childTotal(c);
       if (ce < 0 && !c.started) continue;
       if (ce < 0) ce = 0;
-      bool wasBefore = a - en.start < end;
+      bool wasBefore = a - en.start + kTimeSlack < end;
       if (ce > end) ce = end;
       bool reached = seekPlain(c, ce);
       if (forward && reached && wasBefore && c.onComplete) {
@@ -371,7 +373,7 @@ struct Stepper {
     }
     int targetCycle;
     double targetPos;
-    bool done = s.loops >= 0 && local >= cyc * s.loops;
+    bool done = s.loops >= 0 && local + kTimeSlack >= cyc * s.loops;
     if (done) {
       targetCycle = s.loops - 1;
       targetPos = cyc;

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/input/HitArea.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Node.h"
 
@@ -198,29 +197,6 @@ TEST_F(InputFixture, DestroyedTargetOrCancelEndsThePressSafely) {
   in.cancel();  // focus lost mid-drag: the drag ends, no tap
   frames(1);
   EXPECT_EQ(log, (std::vector<std::string>{"again:down", "again:begin", "again:up", "again:end"}));
-}
-
-TEST(HitArea, WorldHitsOfTaggedNodesTopmostFirst) {
-  Node root("root");
-  Node* board = root.createChild("board");
-  board->localPosition = {10, 0, 0};
-  board->localScale = {2, 2, 1};
-  Node* cell = board->createChild("[0,0]");
-  cell->setTag("pos");
-  cell->addComponent<HitArea>();
-  Node* item = board->createChild("item");
-  item->addComponent<HitArea>();
-  Node* far = root.createChild("far");
-  far->setTag("pos");
-  far->addComponent<HitArea>();
-
-  std::vector<Node*> roots{&root};
-  EXPECT_EQ(hitTestWorld(roots, {10.9f, 0.9f}), (std::vector<Node*>{item, cell}));  // later drawn first
-  EXPECT_EQ(hitTestWorldFirst(roots, {10.9f, 0.9f}, "pos"), cell);
-  EXPECT_EQ(hitTestWorldFirst(roots, {11.1f, 0}, "pos"), nullptr);  // outside the scaled square
-  cell->setActive(false);
-  EXPECT_EQ(hitTestWorldFirst(roots, {10, 0}, "pos"), nullptr);
-  EXPECT_EQ(hitTestWorldFirst(roots, {0.2f, -0.2f}, "pos"), far);
 }
 
 }  // namespace

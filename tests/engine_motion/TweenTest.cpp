@@ -62,6 +62,18 @@ TEST_F(TweenFixture, MovesAtHalfTimeWithTheEaseAndCompletesOnce) {
   EXPECT_FALSE(tw.isTweening(node));
 }
 
+TEST_F(TweenFixture, EndsOnTheFrameItsTimeIsReached) {
+  // Six frames of 0.1 s sum to a hair under 0.6 s in floats; the tween still ends on the sixth.
+  int frames = 0;
+  bool done = false;
+  tw.value(0, 1, 0.6f, nullptr).onComplete([&] { done = true; });
+  while (!done && frames < 10) {
+    tw.update(0.1f, 0.1f);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 6);
+}
+
 TEST_F(TweenFixture, EachPropertyReachesItsTarget) {
   node->rect();
   Color c = Color::white();
