@@ -13,26 +13,44 @@ namespace eng {
 namespace {
 
 struct Entry {
-  int order;
+  int order;      // the group's order, or the sprite's own without a group
+  int inner;      // the order within the group
   size_t seq;
   Node* node;
   Affine world;  // node frame to world
 };
 
 // Active nodes under root in tree order with the sorting order in force for each.
-void collect(Node& n, const Affine& parent, int order, std::vector<Entry>& out) {
+struct Sorting {
+  bool grouped = false;
+  int group = 0;
+  int order = 0;
+};
+
+void collect(Node& n, const Affine& parent, Sorting st, std::vector<Entry>& out) {
   if (!n.activeSelf() || n.pendingDestroy()) return;
   Affine m = parent * n.localMatrix();
-  if (auto* sr = n.getComponent<SpriteRenderer>(); sr && sr->enabled()) order = sr->sortingOrder;
-  out.push_back({order, out.size(), &n, m});
-  for (size_t i = 0; i < n.childCount(); ++i) collect(*n.child(i), m, order, out);
+  if (auto* g = n.getComponent<SortingGroup>(); g && g->enabled()) {
+    if (!st.grouped) {
+      st.grouped = true;
+      st.group = g->sortingOrder;
+      st.order = 0;
+    } else {
+      st.order = g->sortingOrder;
+    }
+  }
+  if (auto* sr = n.getComponent<SpriteRenderer>(); sr && sr->enabled()) st.order = sr->sortingOrder;
+  out.push_back({st.grouped ? st.group : st.order, st.grouped ? st.order : 0, out.size(), &n, m});
+  for (size_t i = 0; i < n.childCount(); ++i) collect(*n.child(i), m, st, out);
 }
 
 std::vector<Entry> sortedEntries(Node& root) {
   std::vector<Entry> e;
   Affine base = root.parent() ? root.parent()->worldMatrix() : Affine{};
-  collect(root, base, 0, e);
-  std::stable_sort(e.begin(), e.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+  collect(root, base, Sorting{}, e);
+  std::stable_sort(e.begin(), e.end(), [](const Entry& a, const Entry& b) {
+    return a.order != b.order ? a.order < b.order : a.inner < b.inner;
+  });
   return e;
 }
 

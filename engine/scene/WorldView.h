@@ -28,6 +28,14 @@ class SpriteRenderer : public Component {
   void draw(Renderer& r, const Affine& toScreen, float alpha = 1) const;
 };
 
+// Draws (and hit-tests) a node's whole subtree at one sorting order, whatever orders the
+// SpriteRenderers inside it have; those then only order the sprites within the group.
+// (An item lifted onto the "selected" order takes its animation's slot sprites along.)
+class SortingGroup : public Component {
+ public:
+  int sortingOrder = 0;
+};
+
 // Box of a world node for hit tests: `size` world units centred at `offset` from the node.
 class BoxCollider2D : public Component {
  public:

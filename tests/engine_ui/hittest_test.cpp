@@ -154,6 +154,16 @@ TEST(WorldHitTest, HigherSortingOrderIsOnTop) {
   EXPECT_EQ(hitTestWorld(world, cam, {50, 50}), b) << "equal orders: later in the tree is on top";
   b->getComponent<BoxCollider2D>()->offset = {5, 0};
   EXPECT_EQ(hitTestWorld(world, cam, {50, 50}), a);
+
+  // A sorting group lifts its whole subtree, whatever orders its sprites carry.
+  Node* lifted = world.createChild("lifted");
+  lifted->addComponent<SortingGroup>()->sortingOrder = -5;
+  Node* slot = lifted->createChild("slot");
+  slot->addComponent<SpriteRenderer>()->sortingOrder = 100;
+  slot->addComponent<BoxCollider2D>()->size = {2, 2};
+  EXPECT_EQ(hitTestWorld(world, cam, {50, 50}), a) << "group order -5 is below a";
+  lifted->getComponent<SortingGroup>()->sortingOrder = 10;
+  EXPECT_EQ(hitTestWorld(world, cam, {50, 50}), slot);
 }
 
 TEST(ButtonTest, ClicksOnlyWhenInteractableAndGivesPressFeedback) {

@@ -88,6 +88,10 @@ TEST(SoftwareRenderer, SimpleSlicedAndFilledImagesLandInThePng) {
   Image* half = s.add(s.root, "half", {100, 1300, 200, 200}, Picture::solid(4, 4, 0xffffffff, "white"));
   half->color = {1, 0, 0, 0.5f};
 
+  // A 2:1 picture kept in proportion inside a square: bands above and below stay empty.
+  Image* wide = s.add(s.root, "wide", {600, 1300, 200, 200}, Picture::solid(4, 2, 0x00ffffff, "cyan"));
+  wide->preserveAspect = true;
+
   s.frame();
   auto path = std::filesystem::path(PETALUNE_BINARY_DIR) / "engine_ui_render.png";
   ASSERT_TRUE(s.renderer.savePng(path.string()));
@@ -114,6 +118,9 @@ TEST(SoftwareRenderer, SimpleSlicedAndFilledImagesLandInThePng) {
       {"radial quarter: top left empty", 350, 430, 0x000000ff},
       {"radial quarter: bottom right empty", 450, 580, 0x000000ff},
       {"half-transparent red over black", 100, 700, 0x800000ff},
+      {"kept aspect: middle", 350, 700, 0x00ffffff},
+      {"kept aspect: band above", 350, 660, 0x000000ff},
+      {"kept aspect: band below", 350, 740, 0x000000ff},
   };
   for (auto& sp : spots)
     EXPECT_TRUE(near(at(png, sp.x, sp.y), sp.rgba)) << sp.what << ": got " << std::hex << at(png, sp.x, sp.y);
