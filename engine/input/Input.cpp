@@ -201,9 +201,10 @@ PointerEvent Input::makeEvent(PointerEventType type, Vec2 screen) {
 
 bool Input::handlerAlive() const {
   if (!dragHandler_ || !dragHandlerNode_) return false;
+  // Removed from its node, disabled or put away (pooled) since the drag began: it hears no more.
   for (auto& c : dragHandlerNode_->components())
-    if (dynamic_cast<PointerHandler*>(c.get()) == dragHandler_) return true;
-  return false;  // removed from its node since the drag began
+    if (dynamic_cast<PointerHandler*>(c.get()) == dragHandler_) return c->isActiveAndEnabled();
+  return false;
 }
 
 void Input::dispatch(PointerEvent& ev) {

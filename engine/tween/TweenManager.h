@@ -84,6 +84,7 @@ class Sequence : public Tween {
 };
 
 // Steps every tween once a frame (one manager per App: eng::services().tweens).
+// The default curve is OutQuad (paths and sequences: Linear); loops default to one cycle.
 // A tween's start value is read on its first step after the delay. A tween whose target node
 // is destroyed is dropped without completing. Tweens created during a step start stepping in
 // the next frame.

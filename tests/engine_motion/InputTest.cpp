@@ -188,6 +188,20 @@ TEST_F(InputFixture, DestroyedTargetOrCancelEndsThePressSafely) {
   EXPECT_EQ(log, (std::vector<std::string>{"item:down", "item:begin"}));
   EXPECT_FALSE(in.pressed());
 
+  // A dragged view put away mid-drag (pooled) hears nothing more.
+  Node* pooled = world->createChild("pooled");
+  pooled->addComponent<Recorder>(&log, "pooled");
+  in.setHitTester([&](Vec2 s) { return HitResult{nullptr, {}, pooled, s}; });
+  log.clear();
+  in.pointerDown({0, 0});
+  in.pointerMove({50, 0});
+  frames(1);
+  pooled->setActive(false);
+  in.pointerMove({60, 0});
+  in.pointerUp({60, 0});
+  frames(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"pooled:down", "pooled:begin"}));
+
   Node* again = world->createChild("again");
   again->addComponent<Recorder>(&log, "again");
   in.setHitTester([&](Vec2 s) { return HitResult{nullptr, {}, again, s}; });
