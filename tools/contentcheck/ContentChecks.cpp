@@ -329,30 +329,8 @@ class Checker {
       board_[{x, y}] = {id, show};
     }
     for (const auto& dup : layoutDuplicates_) Add(kLayout, dup, "appears twice in the file; only one is read");
-    // A box opens when a neighbour is merged into or unlocked: every box needs a path of boxes
-    // to a cell that is not a box.
-    std::set<std::pair<int, int>> open;
-    std::deque<std::pair<int, int>> q;
-    for (int x = 0; x < kColumns; ++x)
-      for (int y = 0; y < kRows; ++y) {
-        auto it = board_.find({x, y});
-        if (it == board_.end() || it->second.second != 0) {
-          open.insert({x, y});
-          q.push_back({x, y});
-        }
-      }
-    while (!q.empty()) {
-      auto [x, y] = q.front();
-      q.pop_front();
-      for (auto [dx, dy] : {std::pair{0, -1}, {0, 1}, {-1, 0}, {1, 0}}) {
-        int nx = x + dx, ny = y + dy;
-        if (nx < 0 || ny < 0 || nx >= kColumns || ny >= kRows || open.count({nx, ny})) continue;
-        open.insert({nx, ny});
-        q.push_back({nx, ny});
-      }
-    }
-    for (auto& [cell, v] : board_)
-      if (!open.count(cell)) Add(kLayout, Cell(cell.first, cell.second), "is a box that can never open: no way leads to it");
+    // Boxes open in chains through their neighbours, so any free or empty cell lets every box
+    // open in the end; a full board leaves the starting gifts nowhere to go.
     if (!board_.empty() && board_.size() >= static_cast<size_t>(kColumns * kRows))
       Add(kLayout, "file", "fills every cell: the starting gifts have nowhere to go");
   }

@@ -1,0 +1,205 @@
+// The content checker run as a content maker runs it: on the shipped content, and on copies
+// broken in one place each, where it must fail and name the problem.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using ojson = nlohmann::ordered_json;
+
+namespace {
+
+const fs::path kSource = PETALUNE_SOURCE_DIR;
+const fs::path kChecker = fs::path(PETALUNE_BINARY_DIR) / "tools/contentcheck/contentcheck";
+
+struct CheckerRun {
+  int exitCode = -1;
+  std::string out;
+};
+
+CheckerRun RunChecker(const fs::path& content) {
+  std::string cmd = "'" + kChecker.string() + "' --content '" + content.string() + "' --assets '" +
+                    (kSource / "assets").string() + "' 2>&1";
+  CheckerRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int status = pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// A private copy of the shipped "json" sources.
+class ContentCopy {
+ public:
+  ContentCopy() {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() / ("petalune_content_" + std::to_string(rd()));
+    fs::create_directories(dir_);
+    fs::copy(kSource / "content/json", dir_, fs::copy_options::recursive);
+  }
+  ~ContentCopy() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  const fs::path& dir() const { return dir_; }
+
+  ojson Read(const std::string& file) const {
+    std::ifstream in(dir_ / file);
+    return ojson::parse(in);
+  }
+  void Write(const std::string& file, const ojson& j) const { WriteText(file, j.dump(1)); }
+  void WriteText(const std::string& file, const std::string& text) const { std::ofstream(dir_ / file) << text; }
+
+ private:
+  fs::path dir_;
+};
+
+ojson& ItemById(ojson& items, int id) {
+  for (auto& r : items)
+    if (r["id"] == id) return r;
+  throw std::runtime_error("no item " + std::to_string(id));
+}
+
+ojson& Order(ojson& stages, const std::string& taskId) {
+  for (auto& s : stages)
+    for (auto& t : s["taskList"])
+      if (t["taskId"] == taskId) return t;
+  throw std::runtime_error("no order " + taskId);
+}
+
+void EraseText(ojson& lang, const std::string& key) {
+  for (auto it = lang.begin(); it != lang.end(); ++it)
+    if ((*it)["id"] == key) {
+      lang.erase(it);
+      return;
+    }
+}
+
+// A family of one item that no producer, chest or reward yields.
+void AddOrphanItem(ojson& items) {
+  ojson r = ItemById(items, 10101);
+  r["id"] = 40101;
+  r["species"] = 401;
+  items.push_back(r);
+}
+
+struct Breakage {
+  const char* name;
+  const char* file;
+  std::function<void(ojson&)> edit;
+  const char* expected;  // (part of) the problem line the checker must print
+};
+
+const Breakage kBreakages[] = {
+    {"ChainGap", "mergeitemdata.json",
+     [](ojson& j) {
+       for (auto it = j.begin(); it != j.end(); ++it)
+         if ((*it)["id"] == 10403) {
+           j.erase(it);
+           break;
+         }
+     },
+     "mergeitemdata.json: family 104: has no level 3 (item 10403)"},
+    {"IdNotFamilyTimesHundredPlusLevel", "mergeitemdata.json", [](ojson& j) { ItemById(j, 10502)["level"] = 3; },
+     "mergeitemdata.json: item 10502: id should be family x 100 + level = 10503"},
+    {"ProductionNamesUnknownId", "mergeitemdata.json",
+     [](ojson& j) { ItemById(j, 10104)["production"] = "10401:46|99901:46"; },
+     "mergeitemdata.json: item 10104: production names 99901, which is not in the catalogue"},
+    {"BonusNamesUnknownId", "mergeitemdata.json", [](ojson& j) { ItemById(j, 10405)["mergecreatitem"] = 0; },
+     "mergeitemdata.json: item 10405: mergecreatitem names 0, which is not in the catalogue"},
+    {"UseEffectKeywordUnknown", "mergeitemdata.json", [](ojson& j) { ItemById(j, 20301)["useeffect"] = "gold:5"; },
+     "mergeitemdata.json: item 20301: useeffect \"gold:5\" should be exp, spirit, coin or diamonds"},
+    {"IconMissing", "mergeitemdata.json", [](ojson& j) { ItemById(j, 10601)["icon"] = "candle"; },
+     "mergeitemdata.json: item 10601: picture Icons/candle.png is missing"},
+    {"CellOffTheBoard", "originalitem.json", [](ojson& j) { j["[7,2]"] = {{"Id", 10401}, {"ShowType", 2}}; },
+     "originalitem.json: [7,2]: lies outside the 7 x 8 board"},
+    {"GuideCellTaken", "originalitem.json", [](ojson& j) { j["[3,4]"] = {{"Id", 10501}, {"ShowType", 2}}; },
+     "originalitem.json: guide step 3: dragging [3,4] onto [4,4] is not a merge"},
+    {"BoardFull", "originalitem.json",
+     [](ojson& j) {
+       for (int x = 0; x < 7; ++x)
+         for (int y = 0; y < 8; ++y) j["[" + std::to_string(x) + "," + std::to_string(y) + "]"] = {{"Id", 10401}, {"ShowType", 0}};
+     },
+     "originalitem.json: file: fills every cell: the starting gifts have nowhere to go"},
+    {"StageRenamed", "taskGroup.json", [](ojson& j) { j[2]["id"] = "stage03"; },
+     "taskGroup.json: stage03: is stage number 3 in the file and should be called \"stage3\""},
+    {"OrderRewardEmpty", "taskGroup.json", [](ojson& j) { Order(j, "2002")["rewardItem"] = ""; },
+     "taskGroup.json: stage2 order 2002: rewardItem is empty"},
+    {"OrderDemandMalformed", "taskGroup.json", [](ojson& j) { Order(j, "3001")["demandItem"] = "10601"; },
+     "taskGroup.json: stage3 order 3001: demandItem entry \"10601\" is not an id and a count"},
+    {"GuideOrderNotOnBoard", "taskGroup.json", [](ojson& j) { Order(j, "1001")["demandItem"] = "10403:1"; },
+     "taskGroup.json: guide step 12: order 1001 demands 10403:1, which the board does not hold free after step 10"},
+    {"LevelOneOutOfReach", "playerLv.json", [](ojson& j) { j[0]["exp"] = 500; },
+     "playerLv.json: guide step 17: the experience bar is not full at level 1: 14 of 500"},
+    {"LevelOneRewardNoGift", "playerLv.json", [](ojson& j) { j[0]["rewarditem"] = "20301:3"; },
+     "playerLv.json: guide step 20: no gift is pending for the gift button"},
+    {"LevelTextLeadingZero", "playerLv.json", [](ojson& j) { j[4]["level"] = "05"; },
+     "playerLv.json: entry 5: level \"05\" should be \"5\""},
+    {"TextKeyMissing", "English.json", [](ojson& j) { EraseText(j, "TXT_Task_Talk_2003"); },
+     "English.json: TXT_Task_Talk_2003: is missing (named by taskGroup.json stage2 order 2003 talk)"},
+    {"GuideTextMissing", "ChineseSimplified.json", [](ojson& j) { EraseText(j, "TXT_XingShouYinDao_0017"); },
+     "ChineseSimplified.json: TXT_XingShouYinDao_0017: is missing"},
+};
+
+class ContentCheckBreakage : public ::testing::TestWithParam<Breakage> {};
+
+TEST(ContentCheck, ShippedContentPassesWithTheWholeGuide) {
+  ContentCopy copy;
+  CheckerRun r = RunChecker(copy.dir());
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("guide played through all 21 steps"), std::string::npos) << r.out;
+}
+
+TEST_P(ContentCheckBreakage, FailsNamingTheProblem) {
+  const Breakage& b = GetParam();
+  ContentCopy copy;
+  ojson j = copy.Read(b.file);
+  b.edit(j);
+  copy.Write(b.file, j);
+  CheckerRun r = RunChecker(copy.dir());
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_NE(r.out.find(b.expected), std::string::npos) << "expected: " << b.expected << "\nbut got:\n" << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ContentCheckBreakage, ::testing::ValuesIn(kBreakages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ContentCheck, DemandThatNoProducerMakes) {
+  ContentCopy copy;
+  ojson items = copy.Read("mergeitemdata.json");
+  AddOrphanItem(items);
+  copy.Write("mergeitemdata.json", items);
+  ojson stages = copy.Read("taskGroup.json");
+  Order(stages, "2004")["demandItem"] = "40101:1";
+  copy.Write("taskGroup.json", stages);
+  CheckerRun r = RunChecker(copy.dir());
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_NE(r.out.find("taskGroup.json: stage2 order 2004: demands 40101, which cannot be made from the producers the "
+                       "player has by stage2"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST(ContentCheck, FileThatIsNotJson) {
+  ContentCopy copy;
+  copy.WriteText("taskGroup.json", "[{\"id\": \"stage1\",");
+  CheckerRun r = RunChecker(copy.dir());
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_NE(r.out.find("taskGroup.json: file: is not valid JSON"), std::string::npos) << r.out;
+}
+
+}  // namespace
