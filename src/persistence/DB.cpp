@@ -13,6 +13,7 @@
 #include "engine/platform/Files.h"
 #include "persistence/UserData.h"
 #include "shell/FunManager.h"
+#include "shell/MainRoot.h"
 
 namespace fs = std::filesystem;
 
@@ -195,4 +196,6 @@ void DB::initDB() {
   u.logintimes += 1;
   u.logindate = UserData::gameNow();
   u.updateData();
+  // Channel, first run and version code come from the host once the profile is in.
+  if (MainRoot::inst) MainRoot::inst->initPlayerData();
 }

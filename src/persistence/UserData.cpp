@@ -11,6 +11,7 @@
 #include "engine/core/Services.h"
 #include "engine/platform/Device.h"
 #include "host/CommonUtils.h"
+#include "shell/MainRoot.h"
 
 namespace {
 
@@ -156,6 +157,8 @@ void UserData::updateData() {
   bool lowMem = false;
   if (lowMemoryDevice) {
     lowMem = lowMemoryDevice();
+  } else if (MainRoot::inst) {
+    lowMem = MainRoot::inst->MemLite();
   } else if (auto* d = eng::services().device) {
     lowMem = d->systemMemoryMB() <= 1024;
   }

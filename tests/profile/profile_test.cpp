@@ -11,6 +11,7 @@
 #include "host/CommonUtils.h"
 #include "persistence/DB.h"
 #include "persistence/UserData.h"
+#include "shell/MainRoot.h"
 
 namespace fs = std::filesystem;
 
@@ -249,6 +250,30 @@ TEST_F(ProfileTest, LowMemoryDeviceGetsQualityZero) {
   UserData::lowMemoryDevice = [] { return false; };
   start();
   EXPECT_EQ(UserData::inst->setupQuality, 1);
+}
+
+TEST_F(ProfileTest, InitPlayerDataSettlesChannelFirstRunAndVersion) {
+  PlatformFun::ResetCache();
+  MainRoot root;
+  // First call on a fresh profile: the channel is taken, isInit clears, the version stays.
+  UserData::setInstance(std::make_unique<UserData>());
+  UserData& fresh = *UserData::inst;
+  fresh.now_release_no = 1;
+  root.initPlayerData();
+  EXPECT_EQ(fresh.channel.get(), PlatformFun::GetChannelName());
+  EXPECT_FALSE(fresh.isInit);
+  EXPECT_EQ(fresh.now_release_no, 1);
+  // Later calls take a changed version code.
+  root.initPlayerData();
+  EXPECT_EQ(fresh.now_release_no, PlatformFun::GetVerCode());
+
+  // Each start runs it once the profile is loaded.
+  UserData::setInstance(nullptr);
+  MainRoot::inst = &root;
+  start();
+  MainRoot::inst = nullptr;
+  EXPECT_FALSE(UserData::inst->isInit);
+  EXPECT_EQ(UserData::inst->channel.get(), PlatformFun::GetChannelName());
 }
 
 TEST_F(ProfileTest, FailedWriteIsLoggedAndDoesNotThrow) {
