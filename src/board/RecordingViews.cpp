@@ -5,11 +5,23 @@
 #include "board/IGamePanels.h"
 #include "orders/TaskMgr.h"
 
+namespace {
+// A long headless run must not grow the history without bound: keep the recent part.
+constexpr size_t kKeep = 4096;
+template <class V>
+void trim(V& v) {
+  if (v.size() > 2 * kKeep) v.erase(v.begin(), v.end() - kKeep);
+}
+}  // namespace
+
 std::string ToString(Index i) { return "[" + std::to_string(i.X) + "," + std::to_string(i.Y) + "]"; }
 
 // ---------------------------------------------------------------- RecordingBoardView
 
-void RecordingBoardView::rec(std::string s) { calls.push_back(std::move(s)); }
+void RecordingBoardView::rec(std::string s) {
+  calls.push_back(std::move(s));
+  trim(calls);
+}
 
 void RecordingBoardView::follow(Index from, Index to) {
   for (auto& l : dragLocked)
@@ -128,6 +140,7 @@ void RecordingGamePanels::TipsInitWindow(int32_t itemid, bool unlock, bool isEmp
                                          std::function<void()> skipAction) {
   calls.push_back("TipsInitWindow " + std::to_string(itemid) + (unlock ? " true" : " false") +
                   (isEmpty ? " true" : " false"));
+  trim(calls);
   // The bar keeps callbacks it is not given, as the real one does.
   tips.itemid = itemid;
   tips.unlock = unlock;
@@ -146,6 +159,8 @@ void RecordingGamePanels::TipsInitWindow(int32_t itemid, bool unlock, bool isEmp
 void RecordingGamePanels::ShowTaskCompleteWindow(const TaskData& data) {
   calls.push_back("ShowTaskCompleteWindow " + data.taskId);
   bannerTaskIds.push_back(data.taskId);
+  trim(calls);
+  trim(bannerTaskIds);
 }
 
 void RecordingGamePanels::ShowMergeNewContainerPanel(int32_t id) {
@@ -159,11 +174,16 @@ void RecordingGamePanels::ShowRewardPanel(const std::vector<SimpleItemData>& rew
   for (auto& r : rewards) s += " " + std::to_string(r.itemID) + ":" + std::to_string(r.count);
   calls.push_back(std::move(s));
   rewardLists.push_back(rewards);
+  trim(calls);
+  trim(rewardLists);
 }
 
 void RecordingGamePanels::CloseTaskPanel() { calls.push_back("CloseTaskPanel"); }
 
-void RecordingGamePanels::PlaySoundByName(const std::string& name) { sounds.push_back(name); }
+void RecordingGamePanels::PlaySoundByName(const std::string& name) {
+  sounds.push_back(name);
+  trim(sounds);
+}
 
 bool RecordingGamePanels::Called(const std::string& call) const {
   return std::find(calls.begin(), calls.end(), call) != calls.end();
