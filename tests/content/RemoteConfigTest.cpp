@@ -1,0 +1,148 @@
+// The configuration record and the offline paths of the configuration step.
+#include <gtest/gtest.h>
+
+#include "ContentWorld.h"
+#include "content/RemoteConfig.h"
+#include "engine/core/Log.h"
+
+using namespace content_test;
+
+TEST(ConfigJsonRecord, DefaultsAndMissingMembers) {
+  auto c = ConfigJson::parse(R"({"pkg":{"json":4,"game":2},"unknownKey":[1,2]})");
+  EXPECT_EQ(c->state, "suc");
+  EXPECT_EQ(c->ver, 1);
+  EXPECT_EQ(c->saveTime, 60);
+  EXPECT_EQ(c->pkg, (std::map<std::string, int32_t>{{"game", 2}, {"json", 4}}));
+  EXPECT_TRUE(c->apk_channel.is_object());
+  EXPECT_TRUE(c->ABTest.empty());
+  EXPECT_EQ(ConfigJson().ToString(),
+            R"({"state":"suc","ver":1,"NetStatus":0,"saveTime":60,"cdnUrl":"","webUrl":"","pkg":{},"apk_channel":{},)"
+            R"("apkautoupdate":0,"apkvercode":0,"apkurl":"","apkver":"","apkaddr":0,"ABTest":{}})");
+}
+
+TEST(ConfigJsonRecord, RoundTripKeepsEveryMember) {
+  const std::string text =
+      R"({"state":"suc","ver":3,"NetStatus":1,"saveTime":30,"cdnUrl":"c","webUrl":"w","pkg":{"json":4},)"
+      R"("apk_channel":{"huawei":1},"apkautoupdate":1,"apkvercode":101,"apkurl":"u","apkver":"1.0.1","apkaddr":2,)"
+      R"("ABTest":{"playWay":{"open":1,"arg":"50,50","ab":{"b":{"saveTime":30}}}}})";
+  EXPECT_EQ(ConfigJson::parse(text)->ToString(), text);
+}
+
+TEST(ConfigJsonRecord, BadDocumentsThrowAndInitCdnConfigLogsOnlyDownloadedText) {
+  for (const char* bad : {"", "not json", "[1,2]", R"({"ver":"x"})", R"({"pkg":{"json":"4"}})",
+                          R"({"saveTime":99999999999})", R"({"state":5})", R"({"pkg":[1]})"})
+    EXPECT_ANY_THROW(ConfigJson::parse(bad)) << bad;
+
+  eng::LogCapture cap;
+  EXPECT_FALSE(MainRoot::initCdnConfig("{oops", 0));
+  EXPECT_FALSE(cap.contains("CdnConfig error"));
+  EXPECT_FALSE(MainRoot::initCdnConfig("{oops", 1));
+  EXPECT_TRUE(cap.contains(spdlog::level::err, "CdnConfig error"));
+}
+
+TEST(ConfigJsonRecord, SetMemberConvertsOrLeavesTheMemberAlone) {
+  ConfigJson c;
+  EXPECT_TRUE(c.setMember("saveTime", 30));
+  EXPECT_EQ(c.saveTime, 30);
+  EXPECT_TRUE(c.setMember("cdnUrl", "x"));
+  EXPECT_EQ(c.cdnUrl, "x");
+  EXPECT_FALSE(c.setMember("saveTime", "thirty"));
+  EXPECT_EQ(c.saveTime, 30);
+  EXPECT_FALSE(c.setMember("noSuchMember", 1));
+}
+
+TEST(HttpDate, ParsesRfc1123IntoDeviceLocalTime) {
+  auto clock = std::make_shared<eng::ManualClock>();
+  clock->setLocalOffsetSeconds(8 * 3600);
+  eng::setClock(clock);
+  auto t = RemoteConfig::parseHttpDate("Tue, 23 Dec 2025 20:30:05 GMT");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(eng::formatDateTime(*t), "2025-12-24 04:30:05");
+  for (const char* bad : {"", "yesterday", "Tue, 32 Dec 2025 20:30:05 GMT", "Tue, 23 Foo 2025 20:30:05 GMT",
+                          "Tue, 23 Dec 2025 25:30:05 GMT", "Tue, 23 Dec 2025 20:30:05 PST",
+                          "Tue, 23 Dec 2025 20:30:05 GMT trailing"})
+    EXPECT_FALSE(RemoteConfig::parseHttpDate(bad)) << bad;
+  eng::setClock(std::make_shared<eng::SystemClock>());
+}
+
+namespace {
+
+class OfflineConfig : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world = std::make_unique<ContentWorld>(freshDir("offline_cfg"));
+    GlobalData::resUrl.clear();
+    ConfigJson::gAutoSaveTime = 60;
+    FunManager::gAutoSaveTime = 60;
+  }
+  void TearDown() override {
+    world.reset();
+    StartupHooks::InitOM = StartupHooks::initDB = StartupHooks::Init = nullptr;
+  }
+  bool load() { return world->run(world->mainRoot().LoadCdnConfig()); }
+  std::unique_ptr<ContentWorld> world;
+};
+
+}  // namespace
+
+TEST_F(OfflineConfig, NoAddressNoSavedCopyGivesDefaultsAndStillRunsTheHooksInOrder) {
+  std::vector<std::string> order;
+  StartupHooks::InitOM = [&] { order.push_back("InitOM"); };
+  StartupHooks::initDB = [&] { order.push_back("initDB"); };
+  StartupHooks::Init = [&] { order.push_back("Init"); };
+  eng::LogCapture cap;
+  ASSERT_TRUE(load());
+  EXPECT_FALSE(RemoteConfig::lastLoaded);
+  ASSERT_TRUE(world->mainRoot().config);
+  EXPECT_EQ(world->mainRoot().config->ToString(), ConfigJson().ToString());
+  EXPECT_EQ(order, (std::vector<std::string>{"InitOM", "initDB", "Init"}));
+  EXPECT_TRUE(cap.contains(spdlog::level::err, "Http获取远程参数返回失败了"));
+  EXPECT_TRUE(cap.contains(spdlog::level::err, "Http获取远程参数请求失败2"));
+  EXPECT_EQ(world->http().inFlight(), 0u);
+  EXPECT_EQ(world->fun().TimeType(), 0);
+  EXPECT_FALSE(world->fun().servertimegeted);  // the device clock stays in charge
+}
+
+TEST_F(OfflineConfig, SavedCopyIsUsedAndItsVersionDecidesTheResult) {
+  struct Case {
+    const char* saved;
+    bool loaded;
+    int32_t autoSave;
+  };
+  const Case cases[] = {
+      {R"({"state":"suc","ver":2,"saveTime":30,"pkg":{"json":4}})", true, 30},
+      {R"({"state":"suc","ver":0,"saveTime":30,"pkg":{"json":4}})", false, 60},  // too old: used, not applied
+      {R"({"state":"suc","ver":1,"saveTime":5,"pkg":{"json":4}})", true, 60},    // 5 s is too short to apply
+  };
+  for (const auto& c : cases) {
+    ConfigJson::gAutoSaveTime = 60;
+    ASSERT_TRUE(tbl_db::save(c.saved, ConfigJson::lan_sys));
+    world->mainRoot().config.reset();
+    ASSERT_TRUE(load());
+    EXPECT_EQ(RemoteConfig::lastLoaded, c.loaded) << c.saved;
+    EXPECT_EQ(world->mainRoot().pkgVersion("json"), 4) << c.saved;
+    EXPECT_EQ(world->mainRoot().pkgVersion("game"), -1) << c.saved;
+    EXPECT_EQ(ConfigJson::gAutoSaveTime, c.autoSave) << c.saved;
+  }
+  // A saved text without "suc" is not a configuration at all.
+  ASSERT_TRUE(tbl_db::save(R"({"state":"bad","pkg":{"json":9}})", ConfigJson::lan_sys));
+  world->mainRoot().config.reset();
+  ASSERT_TRUE(load());
+  EXPECT_FALSE(RemoteConfig::lastLoaded);
+  EXPECT_EQ(world->mainRoot().pkgVersion("json"), -1);
+}
+
+TEST(ResUrlSetting, CommandLineThenSettingsFileElseNone) {
+  ContentWorld world(freshDir("resurl"));
+  EXPECT_EQ(ContentSettings::applyResUrl(""), "");
+  writeFile(world.dataDir() / "settings.json", R"({"resUrl":"http://cdn.example:8080/resource/merge/res/"})");
+  EXPECT_EQ(ContentSettings::applyResUrl(""), "http://cdn.example:8080/resource/merge/res");
+  EXPECT_EQ(GlobalData::resUrl, "http://cdn.example:8080/resource/merge/res");
+  EXPECT_EQ(ContentSettings::applyResUrl("http://127.0.0.1:1/resource/merge/res"), "http://127.0.0.1:1/resource/merge/res");
+  eng::LogCapture cap;
+  EXPECT_EQ(ContentSettings::applyResUrl("file:///etc"), "");
+  EXPECT_TRUE(cap.contains(spdlog::level::err, "not an http(s) address"));
+  writeFile(world.dataDir() / "settings.json", "{broken");
+  EXPECT_EQ(ContentSettings::applyResUrl(""), "");
+  GlobalData::resUrl.clear();
+}
