@@ -65,7 +65,10 @@ void SkeletonAnimation::awake() {
 
 void SkeletonAnimation::buildSlots() {
   for (auto& s : slots_)
-    if (s.node) s.node->destroy();
+    if (s.node) {
+      s.node->setName(s.node->name() + " (replaced)");  // lookups by name find the new slot
+      s.node->destroy();
+    }
   slots_.clear();
   built_ = true;
   if (!data_ || !node()) return;
