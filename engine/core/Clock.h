@@ -53,6 +53,19 @@ class ManualClock final : public Clock {
   bool hasFixedOffset_ = false;
 };
 
+// The system clock moved forward by hand: time spent away in scripted runs with a real clock.
+class OffsetClock final : public Clock {
+ public:
+  int64_t utcMillis() const override { return base_.utcMillis() + offsetMs_; }
+  uint32_t tickCount() const override { return base_.tickCount() + static_cast<uint32_t>(offsetMs_); }
+  double monotonicSeconds() const override { return base_.monotonicSeconds(); }
+  void advanceMillis(int64_t ms) { offsetMs_ += ms; }
+
+ private:
+  SystemClock base_;
+  int64_t offsetMs_ = 0;
+};
+
 // The clock in force for the whole process.
 Clock& clock();
 void setClock(std::shared_ptr<Clock> c);

@@ -1,0 +1,55 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+// What the QA driver needs of the running game. Every input goes through the real input path.
+class QaHost {
+ public:
+  virtual ~QaHost() = default;
+  virtual void frame() = 0;                 // run one frame
+  virtual double frameSeconds() const = 0;  // game seconds one frame advances (fixed step)
+  virtual bool quitRequested() const = 0;
+  // Pointer input at a screen pixel position.
+  virtual void pointerDown(eng::Vec2 screen) = 0;
+  virtual void pointerMove(eng::Vec2 screen) = 0;
+  virtual void pointerUp(eng::Vec2 screen) = 0;
+  // Canvas coordinates (origin top-left, y down, canvas units) to screen pixels.
+  virtual eng::Vec2 canvasToScreen(eng::Vec2 canvasTopLeft) const = 0;
+  // Centre of a node (path from the canvas) in screen pixels, when it exists and is visible.
+  virtual std::optional<eng::Vec2> nodeScreenCenter(const std::string& path) const = 0;
+  virtual bool nodeVisible(const std::string& path) const = 0;
+  virtual std::optional<eng::Vec2> cellScreenCenter(int x, int y) const = 0;
+  virtual void advanceDeviceClock(int64_t ms) = 0;
+  virtual bool screenshot(const std::string& path, std::string* error) = 0;
+  virtual nlohmann::json dump() const = 0;
+  virtual nlohmann::json dumpNodes() const = 0;
+  virtual void quit() = 0;  // leave as the player would: save, then exit
+};
+
+// Runs a QA script: one JSON object a line. Returns 0, or 1 with the failing line on stderr.
+class QaDriver {
+ public:
+  explicit QaDriver(QaHost& host) : host_(host) {}
+  int runFile(const std::string& path);
+  int runText(const std::string& text);
+
+  // Value at a dotted path ("player.gold", "board.3.4.id", "panels.0"); null when absent.
+  static const nlohmann::json* lookup(const nlohmann::json& root, const std::string& path);
+
+ private:
+  // Returns empty on success, else the failure message.
+  std::string runLine(const nlohmann::json& op);
+  std::string waitUntil(const nlohmann::json& op);
+  std::string drag(eng::Vec2 from, eng::Vec2 to);
+  void tapAt(eng::Vec2 screen);
+  void frames(int n);
+
+  QaHost& host_;
+  bool quit_ = false;
+};

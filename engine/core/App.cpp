@@ -1,0 +1,291 @@
+#include "engine/core/App.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "engine/audio/SdlMixerAudio.h"
+#include "engine/audio/SilentAudio.h"
+#include "engine/core/FrameTime.h"
+#include "engine/core/Log.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Services.h"
+#include "engine/input/Input.h"
+#include "engine/platform/DesktopDevice.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/Http.h"
+#include "engine/platform/Resources.h"
+#include "engine/platform/SqliteSettingsStore.h"
+#include "engine/render/NullRenderer.h"
+#include "engine/render/SdlRenderer.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/tween/TweenManager.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/HitTest.h"
+
+namespace eng {
+
+namespace {
+App* g_app = nullptr;
+
+spdlog::level::level_enum parseLevel(const std::string& s) {
+  auto l = spdlog::level::from_str(s);
+  return l == spdlog::level::off && s != "off" ? spdlog::level::info : l;
+}
+}  // namespace
+
+App* App::current() { return g_app; }
+
+App::App(AppOptions options) : options_(std::move(options)) { g_app = this; }
+
+App::~App() {
+  shutdown();
+  // Scenes first: their components still reach the services as they go.
+  scenes_.reset();
+  routines_.reset();
+  tweens_.reset();
+  input_.reset();
+  renderer_.reset();
+  audio_.reset();
+  http_.reset();
+  services() = Services{};
+  settings_.reset();
+  if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  TTF_Quit();
+  IMG_Quit();
+  SDL_Quit();
+  setClock(nullptr);
+  if (g_app == this) g_app = nullptr;
+}
+
+bool App::init(std::string* error) {
+  if (options_.dataDir.empty()) options_.dataDir = Files::defaultUserDataDir();
+  Files::createDirectories(options_.dataDir);
+  initLogging(options_.dataDir, parseLevel(options_.logLevel));
+
+  if (options_.fixedDt > 0) {
+    manual_ = std::make_shared<ManualClock>(SystemClock().utcMillis(), SystemClock().tickCount());
+    clock_ = manual_;
+  } else {
+    auto oc = std::make_shared<OffsetClock>();
+    offset_ = oc.get();
+    clock_ = oc;
+  }
+  setClock(clock_);
+
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+  if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) spdlog::error("SDL could not start: {}", SDL_GetError());
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  if (TTF_Init() != 0) spdlog::error("SDL_ttf could not start: {}", TTF_GetError());
+
+  settings_ = std::make_unique<SqliteSettingsStore>(options_.dataDir + "/" + SqliteSettingsStore::kFileName);
+  files_ = std::make_unique<Files>(options_.dataDir, options_.packagedDir);
+  http_ = std::make_unique<Http>();
+  resources_ = std::make_unique<Resources>(options_.assetsDir);
+  Fonts::setDefaultFile(options_.assetsDir + "/fonts/wqy-microhei.ttc");
+  DesktopDevice::Options dopt;
+  dopt.language = options_.language;
+  dopt.headless = options_.headless;
+  dopt.screenWidth = options_.width;
+  dopt.screenHeight = options_.height;
+  device_ = std::make_unique<DesktopDevice>(dopt);
+  input_ = std::make_unique<Input>();
+  tweens_ = std::make_unique<TweenManager>();
+  routines_ = std::make_unique<RoutineScheduler>();
+  scenes_ = std::make_unique<SceneManager>();
+
+  if (options_.headless) {
+    audio_ = std::make_unique<SilentAudio>();
+    auto sw = std::make_unique<SoftwareRenderer>(options_.width, options_.height);
+    if (!sw->valid()) {
+      if (error) *error = "the offscreen renderer could not be made";
+      return false;
+    }
+    renderer_ = std::move(sw);
+  } else {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      if (error) *error = std::string("no display: ") + SDL_GetError();
+      spdlog::error("no display: {}", SDL_GetError());
+      return false;
+    }
+    sdlVideo_ = true;
+    auto win = std::make_unique<SdlWindowRenderer>(options_.title, options_.width, options_.height);
+    if (!win->valid()) {
+      if (error) *error = "the window could not be made";
+      return false;
+    }
+    renderer_ = std::move(win);
+    audio_ = std::make_unique<SdlMixerAudio>();
+  }
+  screenW_ = options_.width;
+  screenH_ = options_.height;
+
+  Services& s = services();
+  s.settings = settings_.get();
+  s.files = files_.get();
+  s.http = http_.get();
+  s.resources = resources_.get();
+  s.device = device_.get();
+  s.audio = audio_.get();
+  s.renderer = renderer_.get();
+  s.input = input_.get();
+  s.tweens = tweens_.get();
+  s.routines = routines_.get();
+  s.scenes = scenes_.get();
+
+  // A press is routed to the topmost thing under the finger: UI above the world.
+  input_->setHitTester([](Vec2 screen) { return inputHitTest(screen); });
+  input_->setScreenToWorld([](Vec2 screen) {
+    Camera* cam = Camera::main();
+    return cam ? cam->screenToWorld(screen).xy() : screen;
+  });
+  input_->setScreenToCanvas([](Vec2 screen) {
+    auto all = Canvas::canvases();
+    return all.empty() ? screen : all.back()->screenToCanvas(screen);
+  });
+
+  frameTime() = FrameTime{};
+  frameTime().targetFps = options_.targetFps;
+  lastFrameStart_ = clock_->monotonicSeconds();
+  return true;
+}
+
+double App::frameSeconds() const {
+  return options_.fixedDt > 0 ? options_.fixedDt : 1.0 / std::max(1.f, frameTime().targetFps);
+}
+
+void App::advanceDeviceClock(int64_t ms) {
+  if (manual_) {
+    // Away from the game: the wall clock and the device's tick counter move, the game does not.
+    manual_->setUtcMillis(manual_->utcMillis() + ms);
+    manual_->setTickCount(manual_->tickCount() + static_cast<uint32_t>(ms));
+  } else if (offset_) {
+    offset_->advanceMillis(ms);
+  }
+}
+
+void App::pollEvents() {
+  if (!sdlVideo_) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        quit_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) device_->notifyFocusChanged(false);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) device_->notifyFocusChanged(true);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) input_->pointerDown({float(e.button.x), float(e.button.y)});
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.state & SDL_BUTTON_LMASK) input_->pointerMove({float(e.motion.x), float(e.motion.y)});
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT) input_->pointerUp({float(e.button.x), float(e.button.y)});
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void App::refreshCanvases() {
+  auto size = renderer_->outputSize();
+  if (size.w != screenW_ || size.h != screenH_) {
+    screenW_ = size.w;
+    screenH_ = size.h;
+    device_->setScreenSize(screenW_, screenH_);
+  }
+  for (Canvas* c : Canvas::canvases()) c->setScreenSize(screenW_, screenH_);
+}
+
+void App::frame() {
+  if (beforeFrame) beforeFrame();
+  pollEvents();
+  refreshCanvases();
+
+  FrameTime& ft = frameTime();
+  double now = clock_->monotonicSeconds();
+  double dt;
+  if (manual_) {
+    manual_->advance(options_.fixedDt);
+    dt = options_.fixedDt;
+  } else {
+    dt = std::clamp(now - lastFrameStart_, 0.0, 1.0 / 3.0);
+  }
+  lastFrameStart_ = clock_->monotonicSeconds();
+  ft.unscaledDeltaTime = static_cast<float>(dt);
+  ft.deltaTime = static_cast<float>(dt) * ft.timeScale;
+  ft.time += ft.deltaTime;
+  ft.unscaledTime += dt;
+  ++ft.frameCount;
+
+  input_->update(ft.unscaledDeltaTime);
+  http_->poll();
+  routines_->tick(ft.deltaTime, ft.unscaledDeltaTime);
+  scenes_->tick();
+  scenes_->updateAll(ft.deltaTime);
+  tweens_->update(ft.deltaTime, ft.unscaledDeltaTime);
+  scenes_->sweepDestroyed();
+  draw();
+  settings_->commitFrame();
+
+  if (device_->quitRequested()) quit_ = true;
+  if (!manual_ && !options_.headless) {
+    double spent = clock_->monotonicSeconds() - lastFrameStart_;
+    double budget = 1.0 / std::max(1.f, ft.targetFps);
+    if (spent < budget) std::this_thread::sleep_for(std::chrono::duration<double>(budget - spent));
+  }
+}
+
+void App::draw() {
+  renderer_->beginFrame(Color{0.96f, 0.92f, 0.86f, 1});
+  Canvas::drawAll(*renderer_);
+  renderer_->endFrame();
+}
+
+int App::run() {
+  while (!quit_) frame();
+  shutdown();
+  return 0;
+}
+
+void App::requestQuit() { quit_ = true; }
+bool App::quitRequested() const { return quit_ || (device_ && device_->quitRequested()); }
+
+void App::shutdown() {
+  if (shutDown_ || !settings_) return;
+  shutDown_ = true;
+  // The game saves on focus loss; quitting is the last focus loss.
+  if (device_) device_->notifyFocusChanged(false);
+  settings_->save();
+}
+
+bool App::saveScreenshot(const std::string& path, std::string* error) {
+  if (renderer_->savePng(path)) return true;
+  if (error) *error = "the frame could not be written to " + path;
+  return false;
+}
+
+SettingsStore& App::settings() { return *settings_; }
+Files& App::files() { return *files_; }
+Http& App::http() { return *http_; }
+Resources& App::resources() { return *resources_; }
+DesktopDevice& App::device() { return *device_; }
+AudioDevice& App::audio() { return *audio_; }
+Renderer& App::renderer() { return *renderer_; }
+Input& App::input() { return *input_; }
+TweenManager& App::tweens() { return *tweens_; }
+RoutineScheduler& App::routines() { return *routines_; }
+SceneManager& App::scenes() { return *scenes_; }
+
+}  // namespace eng

@@ -1,0 +1,111 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Math.h"
+
+namespace eng {
+
+class SettingsStore;
+class Files;
+class Http;
+class Resources;
+class DesktopDevice;
+class AudioDevice;
+class Renderer;
+class Input;
+class TweenManager;
+class RoutineScheduler;
+class SceneManager;
+class OffsetClock;
+
+struct AppOptions {
+  std::string title = "App";
+  // Offscreen software renderer and silent audio; no window, no display needed.
+  bool headless = false;
+  // Every frame advances exactly this many seconds of game and device time (0: real time).
+  double fixedDt = 0;
+  // Window or offscreen frame size in pixels.
+  int width = 540;
+  int height = 960;
+  std::string dataDir;      // writable data
+  std::string packagedDir;  // read-only packaged data
+  std::string assetsDir;    // built-in resources folder
+  std::string language;     // device language override
+  std::string logLevel = "info";
+  float targetFps = 60;
+};
+
+// The frame loop and the services it owns. One per process.
+class App {
+ public:
+  explicit App(AppOptions options);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  static App* current();
+
+  // Sets up every service; false (logged) when the renderer cannot be made.
+  bool init(std::string* error = nullptr);
+  // One frame: events, time, input, network, routines, scenes, tweens, drawing, commit.
+  void frame();
+  // Frames until a quit is asked; then saves. Returns the exit code.
+  int run();
+  void requestQuit();
+  bool quitRequested() const;
+  // Leave as the player would: focus loss (the game saves), settings committed.
+  void shutdown();
+
+  const AppOptions& options() const { return options_; }
+  // Seconds of game time one frame advances in fixed-step mode; else the target frame time.
+  double frameSeconds() const;
+  // Moves the device clock forward (time spent away from the game).
+  void advanceDeviceClock(int64_t ms);
+  // Called once per frame before anything else of the frame (scripted input, tools).
+  std::function<void()> beforeFrame;
+
+  SettingsStore& settings();
+  Files& files();
+  Http& http();
+  Resources& resources();
+  DesktopDevice& device();
+  AudioDevice& audio();
+  Renderer& renderer();
+  Input& input();
+  TweenManager& tweens();
+  RoutineScheduler& routines();
+  SceneManager& scenes();
+
+  bool saveScreenshot(const std::string& path, std::string* error);
+
+ private:
+  void pollEvents();
+  void draw();
+  void refreshCanvases();
+
+  AppOptions options_;
+  std::shared_ptr<Clock> clock_;
+  OffsetClock* offset_ = nullptr;
+  std::shared_ptr<ManualClock> manual_;
+  std::unique_ptr<SettingsStore> settings_;
+  std::unique_ptr<Files> files_;
+  std::unique_ptr<Http> http_;
+  std::unique_ptr<Resources> resources_;
+  std::unique_ptr<DesktopDevice> device_;
+  std::unique_ptr<AudioDevice> audio_;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<Input> input_;
+  std::unique_ptr<TweenManager> tweens_;
+  std::unique_ptr<RoutineScheduler> routines_;
+  std::unique_ptr<SceneManager> scenes_;
+  bool sdlVideo_ = false;
+  bool quit_ = false;
+  bool shutDown_ = false;
+  double lastFrameStart_ = 0;
+  int screenW_ = 0, screenH_ = 0;
+};
+
+}  // namespace eng

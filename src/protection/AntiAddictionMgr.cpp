@@ -1,0 +1,3 @@
+#include "protection/AntiAddictionMgr.h"
+
+AntiAddictionMgr* AntiAddictionMgr::instance = nullptr;

@@ -1,0 +1,36 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/core/Math.h"
+
+namespace eng {
+class SceneManager;
+class Node;
+}  // namespace eng
+
+// Wires the game into the engine: panel classes, persistent managers, the scenes and the
+// boot objects.
+namespace GameBoot {
+
+// Panel classes and manager templates by name (once per process).
+void RegisterTypes();
+// "Splash" and "GameScene".
+void RegisterScenes(eng::SceneManager& scenes);
+// The boot scene's objects: NonDestroyObj (with the authored manager list), MainGameLogic, GameMain.
+void CreateBootObjects(eng::SceneManager& scenes);
+
+// The state dump of the QA driver: scene, state, panels, timing and the game's sections.
+nlohmann::ordered_json Dump();
+// Names of the panels that are shown.
+std::vector<std::string> ShownPanels();
+// The UI root (the canvas node), for node paths "PopUp/TaskPanel/...".
+eng::Node* CanvasRoot();
+
+// The board view tells where a cell's centre is on screen (pixels), once there is a board.
+inline std::function<std::optional<eng::Vec2>(int x, int y)> cellScreenCenter;
+
+}  // namespace GameBoot

@@ -1,0 +1,129 @@
+#include "shell/MainGameLogic.h"
+
+#include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
+
+#include "analytics/VantAnalytics.h"
+#include "content/DataDownLoader.h"
+#include "content/DownloadObj.h"
+#include "engine/core/FrameTime.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Services.h"
+#include "engine/platform/SettingsStore.h"
+#include "host/CommonUtils.h"
+#include "orders/TaskMgr.h"
+#include "protection/AntiAddictionMgr.h"
+#include "shell/NonDestroyObj.h"
+#include "shell/StartupTiming.h"
+#include "ui/LanaguageManager.h"
+#include "ui/SplashPanel.h"
+#include "ui/UIMgr.h"
+
+MainGameLogic* MainGameLogic::instance = nullptr;
+std::function<void(const std::string&, const std::string&)> MainGameLogic::adsConfigHandler;
+
+void MainGameLogic::start() {
+  // Multi-touch is off: the input layer follows one pointer at a time.
+  eng::frameTime().targetFps = 60;
+  instance = this;
+  node()->setPersistent(true);
+  m_sceneStateController = std::make_unique<SceneStateController>();
+  auto splash = std::make_unique<SplashSceneState>(m_sceneStateController.get());
+  m_sceneStateController->setState(std::move(splash), "Splash", false);
+  globalData = std::make_unique<GlobalData>();
+}
+
+void MainGameLogic::update(float) {
+  if (m_sceneStateController) m_sceneStateController->StateUpdate();
+}
+
+void MainGameLogic::onDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void MainGameLogic::LoadPkg() {
+  if (!DataDownLoader::instance) {
+    spdlog::error("MainGameLogic: no download manager to load the packages with");
+    return;
+  }
+  DataDownLoader::instance->LoadPkg("game", [this](DownloadPkgObj& o) { LoadGameComplete(o); });
+  DataDownLoader::instance->LoadPkg("json", [this](DownloadPkgObj& o) { LoadJsonComplete(o); });
+}
+
+void MainGameLogic::LoadGameComplete(DownloadPkgObj&) {}
+
+namespace {
+// The persistent managers must all exist before the game data is made from the package.
+eng::Routine finishWhenManagersExist(MainGameLogic* logic) {
+  co_await eng::WaitUntil{[] {
+    auto* mgrs = NonDestroyObj::instance;
+    return !mgrs || mgrs->finished();
+  }};
+  logic->FinishStartup();
+}
+}  // namespace
+
+void MainGameLogic::LoadJsonComplete(DownloadPkgObj& obj) {
+  if (obj.state != DownloadState::finish) return;
+  if (NonDestroyObj::instance && !NonDestroyObj::instance->finished()) {
+    if (auto* routines = eng::services().routines) routines->start(finishWhenManagersExist(this), node());
+    return;
+  }
+  FinishStartup();
+}
+
+void MainGameLogic::FinishStartup() {
+  DownLoadADSConf();
+  DownLoadFCM();
+  if (LanaguageManager::Instance) LanaguageManager::Instance->InitLanaguageSystem();
+  globalData->Init();
+  if (TaskMgr::Instance) TaskMgr::Instance->InitData();
+  StartupTiming::MarkLoadFinish();
+  if (auto* splash = dynamic_cast<SplashSceneState*>(m_sceneStateController->getState())) splash->loadFinish = true;
+}
+
+void MainGameLogic::DownLoadADSConf() {
+  auto* settings = eng::services().settings;
+  if (settings && !settings->hasKey("interAB")) TGAUserObject(UserLogType::Update).addInt("ads_abtest", -1).SentEvent();
+  std::string content = GlobalData::getCommonJsonContent("nidora_ADS_config.json");
+  std::string channel = CommonUtils::GetChannelName("CHANNEL_NAME");
+  if (content.empty()) {
+    spdlog::error("nidora_ADS_config 这个文件没有");
+    return;
+  }
+  if (adsConfigHandler) adsConfigHandler(content, channel);
+}
+
+void MainGameLogic::DownLoadFCM() {
+  FCMObject fcm;
+  std::string text = GlobalData::getCommonJsonContent("merge_fcm.json");
+  if (!text.empty()) {
+    try {
+      auto root = nlohmann::json::parse(text);
+      std::string versionKey = "version" + std::to_string(PlatformFun::GetVerCode());
+      const nlohmann::json* ver = nullptr;
+      if (root.contains(versionKey)) ver = &root[versionKey];
+      else if (root.contains("version")) ver = &root["version"];
+      if (ver && ver->is_object()) {
+        std::string channel = CommonUtils::GetChannelName("CHANNEL_NAME");
+        const nlohmann::json* ch = nullptr;
+        if (ver->contains(channel)) ch = &(*ver)[channel];
+        else if (ver->contains("moren")) ch = &(*ver)["moren"];
+        if (ch && ch->is_object()) {
+          fcm.gradeLabelSwitch = ch->value("gradeLabelSwitch", 0);
+          fcm.organic = ch->value("organic", 0);
+          fcm.nonOrganic = ch->value("nonOrganic", 0);
+          fcm.holidaySwitch = ch->value("holidaySwitch", 0);
+        }
+      }
+    } catch (const std::exception& e) {
+      // A broken file leaves every switch off rather than stopping the start.
+      spdlog::error("merge_fcm.json does not parse: {}", e.what());
+      fcm = FCMObject{};
+    }
+  }
+  if (AntiAddictionMgr::instance) AntiAddictionMgr::instance->fcmObj = fcm;
+  if (UIMgr::Instance)
+    if (auto* splash = dynamic_cast<SplashPanel*>(UIMgr::Instance->getPanel("SplashPanel")))
+      splash->SetFCMShow(fcm.gradeLabelSwitch == 1);
+}

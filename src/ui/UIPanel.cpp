@@ -1,0 +1,269 @@
+#include "ui/UIPanel.h"
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/Services.h"
+#include "engine/input/Input.h"
+#include "engine/tween/TweenManager.h"
+#include "engine/ui/RowLayout.h"
+#include "content/CommonUtil.h"
+#include "ui/AudioMgr.h"
+#include "ui/UIMgr.h"
+
+namespace {
+const char* kLayerNames[] = {"", "", "MainScene", "GameScene", "PopUp", "PopUpQueue", "Tips", "splash"};
+}
+
+std::string PanelTypeName(PanelType t) {
+  int v = static_cast<int>(t);
+  return v >= 0 && v < 8 ? kLayerNames[v] : "";
+}
+
+PanelType PanelTypeFromName(const std::string& name) {
+  for (int v = 2; v < 8; ++v)
+    if (name == kLayerNames[v]) return static_cast<PanelType>(v);
+  try {
+    size_t used = 0;
+    int v = std::stoi(name, &used);
+    if (used == name.size()) return static_cast<PanelType>(v);
+  } catch (...) {
+  }
+  return static_cast<PanelType>(0);
+}
+
+// ---------------------------------------------------------------- AnimationFunction
+
+void AnimationFunction::WindowScale(eng::Node* node, const UIAnimationData& data, std::function<void()> complete) {
+  if (!node) return;
+  auto* tweens = eng::services().tweens;
+  if (tweens) tweens->kill(node, false);
+  node->localScale = data.start;
+  if (!tweens || data.timer <= 0) {
+    node->localScale = data.end;
+    if (complete) complete();
+    return;
+  }
+  tweens->scaleTo(node, data.end, data.timer).setEase(data.EaseType).onComplete(std::move(complete));
+}
+
+void AnimationFunction::WindowMove(eng::Node* node, const UIAnimationData& data, std::function<void()> complete) {
+  if (!node) return;
+  auto* tweens = eng::services().tweens;
+  if (tweens) tweens->kill(node, false);
+  node->rect().anchoredPosition = {data.start.x, data.start.y};
+  if (!tweens || data.timer <= 0) {
+    node->rect().anchoredPosition = {data.end.x, data.end.y};
+    if (complete) complete();
+    return;
+  }
+  tweens->moveAnchored(node, {data.end.x, data.end.y}, data.timer).setEase(data.EaseType).onComplete(std::move(complete));
+}
+
+void AnimationFunction::KillAnim(eng::Node* node) {
+  if (node && eng::services().tweens) eng::services().tweens->kill(node, false);
+}
+
+// ---------------------------------------------------------------- UIAnimation
+
+void UIAnimation::Show(std::function<void()> showComplete) {
+  switch (animType) {
+    case UIAnimationType::Scale:
+      if (showScaleAnim.needPlaySound && AudioMgr::Instance) AudioMgr::Instance->PlaySoundByName("effect_PageTurn");
+      AnimationFunction::WindowScale(moveParent, showScaleAnim, std::move(showComplete));
+      break;
+    case UIAnimationType::Move:
+      if (showMoveAnim.needPlaySound && AudioMgr::Instance) AudioMgr::Instance->PlaySoundByName("effect_PageTurn");
+      AnimationFunction::WindowMove(moveParent, showMoveAnim, std::move(showComplete));
+      break;
+  }
+}
+
+void UIAnimation::Hide(std::function<void()> hideComplete) {
+  switch (animType) {
+    case UIAnimationType::Scale:
+      AnimationFunction::WindowScale(moveParent, hideScaleAnim, std::move(hideComplete));
+      break;
+    case UIAnimationType::Move:
+      AnimationFunction::WindowMove(moveParent, hideMoveAnim, std::move(hideComplete));
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- UIPanel
+
+void UIPanel::OnCreate() {
+  animation = node()->getComponent<UIAnimation>();
+  if (!animation) animation = node()->addComponent<UIAnimation>();
+  registerPanel();
+}
+
+void UIPanel::registerPanel() {
+  TypeName = ClassName();
+  node()->setName(TypeName);
+  node()->setActive(false);
+  UIPanelMgr::Instance().registerPanel(this);
+}
+
+void UIPanel::Init() {
+  eng::Node* self = node();
+  self->localScale = {1, 1, 1};
+  self->rect().anchoredPosition = {0, 0};
+  eng::Vec2 canvas = UIMgr::Instance ? UIMgr::Instance->CanvasSize() : eng::Vec2{1080, 1920};
+  float W = canvas.x, H = canvas.y;
+  if (!moveParent) {
+    eng::Node* mp = self->createChild("MoveParent");
+    auto& r = mp->rect();
+    r.anchorMin = r.anchorMax = {0.5f, 0.5f};
+    r.pivot = {0.5f, 0.5f};
+    r.sizeDelta = {W, H};
+    r.anchoredPosition = {0, 0};
+    mp->localScale = {1, 1, 1};
+    moveParent = mp;
+    if (animation) animation->moveParent = mp;
+
+    bool pad = CommonUtil::isPad();
+    bool vertical = W <= H || pad;
+    size_t n = self->childCount();
+    for (size_t i = 0; i < n; ++i) {
+      eng::Node* c = self->child(0);
+      if (c->name() == "MoveParent") continue;
+      eng::Vec2 p = c->rect().anchoredPosition;
+      if (c->name().find("parent") != std::string::npos) {
+        for (size_t g = 0; g < c->childCount(); ++g) {
+          eng::Node* gc = c->child(g);
+          auto& gr = gc->rect();
+          if (vertical) {
+            float old = gr.anchoredPosition.y;
+            gr.anchoredPosition.y = getCurrentScreenPos(old, H, 0.4f);
+            spdlog::info("name: {} , {}hightRatio", gc->name(), old);
+          } else {
+            gr.anchoredPosition.x = getCurrentScreenPos(gr.anchoredPosition.x, W, 0.45f);
+          }
+        }
+      }
+      c->setParent(mp);
+      if (vertical)
+        p.y = getCurrentScreenPos(p.y, H, 0.4f);
+      else
+        p.x = getCurrentScreenPos(p.x, W, 0.45f);
+      c->rect().anchoredPosition = p;
+    }
+  }
+  auto& r = self->rect();
+  r.anchorMin = r.anchorMax = {0.5f, 0.5f};
+  r.sizeDelta = {W, H};
+  self->setActive(false);
+  show = false;
+}
+
+float UIPanel::getCurrentScreenPos(float pos, float S, float t) const {
+  float R = CommonUtil::isPad() ? 1080.f : 1920.f;
+  float b = R * 0.5f + pos;
+  float r = b / R;
+  if (r < t || r > 1 - t) {
+    if (pos < 0) return b - S * 0.5f;
+    return S * 0.5f - (R - b);
+  }
+  return r * S - S * 0.5f;
+}
+
+void UIPanel::Show(bool onTop) {
+  if (show) return;
+  show = true;
+  node()->setActive(true);
+  if (onTop)
+    node()->setAsLastSibling();
+  else
+    node()->setAsFirstSibling();
+  StartShowSequence();
+}
+
+void UIPanel::StartShowSequence() {
+  node()->localScale = {0, 0, 0};
+  pendingHide_ = false;
+  if (!moveParent) {
+    pendingShow_ = true;
+    return;
+  }
+  pendingShow_ = false;
+  node()->localScale = {1, 1, 1};
+  if (animation) animation->Show([this] { ShowComplete(); });
+}
+
+void UIPanel::Hide() {
+  if (!show) return;
+  show = false;
+  StartHideSequence();
+}
+
+void UIPanel::StartHideSequence() {
+  pendingShow_ = false;
+  if (!moveParent) {
+    pendingHide_ = true;
+    return;
+  }
+  pendingHide_ = false;
+  if (animation) animation->Hide([this] { HideComplete(); });
+}
+
+void UIPanel::update(float) {
+  if (pendingShow_ && moveParent) StartShowSequence();
+  if (pendingHide_ && moveParent) StartHideSequence();
+}
+
+void UIPanel::HideComplete() { node()->setActive(false); }
+
+void UIPanel::HidePanel() {
+  if (UIMgr::Instance) UIMgr::Instance->hidePanel(this);
+}
+
+void UIPanel::ClickHideBtn() {
+  PlayBtnSound();
+  if (UIMgr::Instance) UIMgr::Instance->hidePanel(this);
+}
+
+void UIPanel::DestroyPanel() {
+  UIPanelMgr::Instance().unRegisterPanel(this);
+  AnimationFunction::KillAnim(moveParent);
+  node()->destroy();
+}
+
+void UIPanel::PlayBtnSound() {
+  if (AudioMgr::Instance) AudioMgr::Instance->PlaySoundByName("effect_Closed");
+}
+
+eng::Node* UIPanel::Find(const std::string& path) const {
+  if (moveParent)
+    if (eng::Node* n = moveParent->findPath(path)) return n;
+  return node()->findPath(path);
+}
+
+// ---------------------------------------------------------------- layout helpers
+
+void ScaleSize::start() {
+  float w = UIMgr::Instance ? UIMgr::Instance->CanvasSize().x : 1080.f;
+  auto& r = node()->rect();
+  r.sizeDelta.x = r.sizeDelta.x * (w / 2560.f);
+}
+
+namespace {
+float deepestHeight(eng::Node* n) {
+  float h = n->hasRect() ? n->localRect().h : 0.f;
+  for (auto& c : n->children()) h = std::max(h, deepestHeight(c.get()));
+  return h;
+}
+}  // namespace
+
+void PrefectHeight::start() {
+  if (LayoutRoot) {
+    LayoutRoot->visit([](eng::Node& n) {
+      if (auto* layout = n.getComponent<eng::RowLayout>()) layout->layoutNow();
+    });
+  }
+  float h = deepestHeight(node());
+  node()->rect().sizeDelta.y = h + 60;
+}
+
+void UICompatibility::SetCompatibility(bool value) {
+  if (auto* input = eng::services().input) input->setGesturesOverUi(value);
+}
