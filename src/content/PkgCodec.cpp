@@ -116,6 +116,11 @@ bool compress(std::string_view body, std::string& out, std::string& error, uint3
     error = "bad compression preset";
     return false;
   }
+  // A dictionary larger than the body gains nothing, and the reader must allocate all of it
+  // (64 MiB at preset 9): keep it to the body's size, rounded up to a power of two.
+  uint32_t dict = 4096;
+  while (dict < body.size() && dict < opt.dict_size) dict <<= 1;
+  opt.dict_size = std::min(opt.dict_size, dict);
   // LZMA1EXT without the end-marker flag: the size lives in the header, as readers expect.
   opt.ext_flags = 0;
   opt.ext_size_low = UINT32_MAX;
