@@ -99,7 +99,8 @@ struct GainCase {
 };
 
 TEST_F(Progression, EnergyGainsCancelPendingRecoveries) {
-  const GainCase cases[] = {{97, 3, 10, 107, 0}, {50, 50, 10, 60, 49}, {98, 2, 1, 99, 1}};
+  // The last case cancels the one time the countdown waits for: the countdown stops with it.
+  const GainCase cases[] = {{97, 3, 10, 107, 0}, {50, 50, 10, 60, 49}, {98, 2, 1, 99, 1}, {95, 1, 2, 97, 0}};
   MakeData();
   for (const auto& c : cases) {
     auto& s = player()->_playerStrengthData;
