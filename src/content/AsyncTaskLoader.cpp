@@ -9,6 +9,7 @@
 #include "engine/platform/Files.h"
 #include "engine/platform/Http.h"
 #include "engine/render/Picture.h"
+#include "engine/scene/WorldView.h"
 #include "engine/ui/Image.h"
 #include "shell/GlobalData.h"
 
@@ -58,6 +59,11 @@ void bind(eng::Node* showObj, std::shared_ptr<eng::Picture> picture) {
   }
   if (auto* image = showObj->getComponent<eng::Image>()) {
     image->setPicture(std::move(picture));
+    return;
+  }
+  // World sprites draw the whole picture about the node's centre.
+  if (auto* sprite = showObj->getComponent<eng::SpriteRenderer>()) {
+    sprite->picture = std::move(picture);
     return;
   }
   spdlog::error("��ʾ������δ֪����.");

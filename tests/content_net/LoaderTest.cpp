@@ -11,6 +11,7 @@
 #include "../content/ContentWorld.h"
 #include "engine/core/Log.h"
 #include "engine/render/Picture.h"
+#include "engine/scene/WorldView.h"
 #include "engine/ui/Image.h"
 
 using namespace content_test;
@@ -240,4 +241,24 @@ TEST_F(Loaders, AnArchiveThatTimesOutFailsAndIsNotRegistered) {
   EXPECT_FALSE(job->asset);
   EXPECT_FALSE(GameAssets::getAsset("lamp"));
   EXPECT_TRUE(cap.contains(spdlog::level::err, "request error: ")) << cap.text();
+}
+
+TEST_F(Loaders, PicturesBindToImagesAndSpritesAndNothingElse) {
+  writeFile(world->dataDir() / "ui/a.png", red);
+  writeFile(world->dataDir() / "ui/b.png", green);
+  eng::Node* spriteNode = world->loader().node()->createChild("Sprite");
+  auto* sprite = spriteNode->addComponent<eng::SpriteRenderer>();
+  eng::Node* bare = world->loader().node()->createChild("Bare");
+  auto ok = std::make_shared<bool>(false);
+
+  world->run(world->loader().LoadPictureFromLocal("ui/a.png", spriteNode, ok));
+  EXPECT_TRUE(*ok);
+  ASSERT_TRUE(sprite->picture);
+  EXPECT_EQ(sprite->picture->name(), "a.png");
+
+  eng::LogCapture cap;
+  world->run(world->loader().LoadPictureFromLocal("ui/b.png", bare, ok));
+  EXPECT_TRUE(cap.contains(spdlog::level::err, "��ʾ������δ֪����.")) << cap.text();
+  world->run(world->loader().LoadPictureFromLocal("ui/b.png", nullptr, ok));
+  EXPECT_TRUE(cap.contains("show obj null")) << cap.text();
 }
