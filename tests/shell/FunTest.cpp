@@ -22,7 +22,9 @@ class FunTest : public ::testing::Test {
   void SetUp() override {
     clock->setLocalOffsetSeconds(0);
     eng::setClock(clock);
-    dir = fs::path(PETALUNE_BINARY_DIR) / "test-tmp" / "fun";
+    // Tests run side by side in separate processes: each gets a folder of its own.
+    dir = fs::path(PETALUNE_BINARY_DIR) / "test-tmp" /
+          (std::string("fun-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
