@@ -13,6 +13,7 @@
 #include "../content/ContentWorld.h"
 #include "content/RemoteConfig.h"
 #include "engine/core/Log.h"
+#include "persistence/UserData.h"
 
 using namespace content_test;
 
@@ -319,4 +320,28 @@ TEST_F(Cdn, AMissingPackageOnTheCdnFallsBackToTheBuiltinCopy) {
   EXPECT_TRUE(cap.contains(spdlog::level::err, ",json pkg local not found,URL下载失败了" + nginx->resUrl() +
                                                    "/res/data/8/json.data"))
       << cap.text();
+}
+
+TEST_F(Cdn, TheFirstStartReportsTheFirstJsonDownloadOnly) {
+  UserData::setInstance(std::make_unique<UserData>());
+  UserData::inst->logintimes = 1;
+  boot();
+  const fs::path log = world->dataDir() / "analytics.jsonl";
+  auto count = [&] {
+    std::istringstream in(readFile(log));
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line.find("first_loading_success") != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(count(), 1);
+
+  // A later start downloads a new version, but it is no longer the first start.
+  writeFile(nginx->res() / "res/data/5/json.data", readFile(nginx->res() / "res/data/4/json.data"));
+  setConfig(R"({"state":"suc","pkg":{"json":5}})");
+  UserData::inst->logintimes = 2;
+  world->restart();
+  boot();
+  EXPECT_EQ(nginx->hits("/res/data/5/json.data"), 1);
+  EXPECT_EQ(count(), 1);
+  UserData::setInstance(nullptr);
 }
