@@ -169,6 +169,7 @@ void PlayGuide(Content& c, std::vector<std::string>* log) {
   if (!failed) gift(4);
   if (!failed) mergeDrag(5, {3, 4}, {4, 4}, "originalitem.json");
   if (!failed) mergeDrag(6, merge->Guide().back(), {4, 5}, "originalitem.json");
+  const Index guideProducer{4, 5};
   if (!failed) {
     show(7);
     int32_t made = cells.GetCellData({4, 5})->Id;
@@ -211,16 +212,69 @@ void PlayGuide(Content& c, std::vector<std::string>* log) {
     screenSends();
     done("the order list closes");
   }
+  // Step 14 shows nothing: the player finishes the rest of stage 1 on their own, and the
+  // order list's progress bar, full at last, fires the guide's event. Played greedily: deliver
+  // what is ready, merge towards what is demanded, otherwise tap the guide's producer.
   if (!failed) {
     show(14);
+    int events = tutor.count, actions = 0, delivered = 0;
+    auto demandedAbove = [&](const CellData& d) {
+      for (const TaskData* t : orders->CurrentDatas())
+        for (auto& [id, n] : orders->ConvertTaskItem(t->taskId, t->demandItem).value_or(TaskItemMap{}))
+          if (id / 100 == d.Species && id % 100 > d.Level) return true;
+      return false;
+    };
+    auto mergeTowardsDemand = [&] {
+      for (int32_t a = 0; a < CellDataMgr::kColumns * CellDataMgr::kRows; ++a)
+        for (int32_t b = a + 1; b < CellDataMgr::kColumns * CellDataMgr::kRows; ++b) {
+          Index ia{a / CellDataMgr::kRows, a % CellDataMgr::kRows}, ib{b / CellDataMgr::kRows, b % CellDataMgr::kRows};
+          const CellData* da = cells.GetCellData(ia);
+          const CellData* db = cells.GetCellData(ib);
+          if (!da || !db || da->Id != db->Id || da->ShowType != ShowType::Normal || db->ShowType != ShowType::Normal) continue;
+          if (da->DataType != DataType::Normal || da->Level >= da->MaxLevel || !demandedAbove(*da)) continue;
+          return merge->DragCell(ia, ib);
+        }
+      return false;
+    };
+    while (!failed && !orders->CurrentDatas().empty() && actions < 40) {
+      ++actions;
+      const TaskData* ready = nullptr;
+      for (const TaskData* t : orders->CurrentDatas())
+        if (orders->IsCanCompleted(orders->ConvertTaskItem(t->taskId, t->demandItem))) ready = t;
+      if (ready) {
+        std::string id = ready->taskId;
+        if (!orders->DoTask(id)) fail("taskGroup.json", "order " + id + " is ready but cannot be delivered");
+        ++delivered;
+        continue;
+      }
+      if (mergeTowardsDemand()) continue;
+      const CellData* p = cells.GetCellData(guideProducer);
+      if (!p || p->DataType != DataType::Container) {
+        fail("taskGroup.json", "stage1 still has open orders and the guide's producer is gone");
+        break;
+      }
+      int before = Occupied(cells);
+      bool selected = merge->View().IsSelected(guideProducer);
+      merge->TapCell(guideProducer);
+      if (selected && Occupied(cells) != before + 1) {
+        fail("taskGroup.json", "the open stage1 orders cannot be finished: the producer at " + CellName(guideProducer) +
+                                   " stops producing (stock " + std::to_string(p->CurStock) + ", energy " +
+                                   std::to_string(player.StrengthNum()) + ")");
+        break;
+      }
+    }
     const TaskGroupData* g = orders->CurrentGroupData();
-    if (!g || g->id != "stage1" || !orders->CurrentDatas().empty()) {
+    if (failed) {
+    } else if (!g || g->id != "stage1" || !orders->CurrentDatas().empty()) {
       std::string open;
       for (const TaskData* t : orders->CurrentDatas()) open += " " + t->taskId;
-      fail("taskGroup.json", "stage1 still has open orders after the guide's delivery:" + open);
+      fail("taskGroup.json", "stage1 still has open orders after 40 moves of free play:" + open);
+    } else if (tutor.count != events) {
+      fail("taskGroup.json", "finishing stage1 by free play fires the guide's event before the stage is complete");
     } else {
       screenSends();
-      done("stage1 is complete");
+      done("free play: " + std::to_string(delivered) + " more order(s) delivered in " + std::to_string(actions) +
+           " moves; stage1 is complete");
     }
   }
   if (!failed) {
