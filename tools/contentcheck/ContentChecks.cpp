@@ -64,6 +64,8 @@ class Checker {
 
   void Run() {
     CheckItems();
+    // Everything else names catalogue ids; without a catalogue it would only repeat that.
+    if (byId_.empty()) return;
     CheckLayout();
     CheckLevels();
     CheckStages();
