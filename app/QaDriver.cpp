@@ -124,7 +124,8 @@ std::string QaDriver::waitUntil(const json& op) {
     what = "state " + state;
     cond = [this, state] {
       json d = host_.dump();
-      return d.value("state", "") == state;
+      auto it = d.find("state");
+      return it != d.end() && it->is_string() && it->get<std::string>() == state;
     };
   } else {
     return "until needs \"panel\", \"node\" or \"state\"";
