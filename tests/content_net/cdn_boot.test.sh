@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The game binary against nginx: a configuration naming "json" version 4 downloads it once,
+# caches it under res/data/4 and the next start downloads nothing.
+set -euo pipefail
+GAME="$1"
+BUILD="$2"
+PKGTOOL="$BUILD/tools/pkgtool/pkgtool"
+DIR="$(mktemp -d)"
+chmod 755 "$DIR"  # nginx workers read as an unprivileged user
+NGINX_PID=""
+cleanup() {
+  [[ -n "$NGINX_PID" ]] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null || true
+  rm -rf "$DIR"
+}
+trap cleanup EXIT
+
+PORT="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
+RES="$DIR/www/resource/merge/res"
+mkdir -p "$RES/res/data/4" "$DIR/tmp" "$DIR/json"
+# The shipped rule files, with a marker text so the downloaded copy can be told apart.
+cp "$(dirname "$0")/../../content/json/"*.json "$DIR/json/"
+"$PKGTOOL" pack --name json --version 4 --prefix json/ --out "$RES/res/data/4/json.data" "$DIR/json" >/dev/null
+echo '{"state":"suc","ver":1,"pkg":{"json":4}}' > "$RES/game.json"
+
+cat > "$DIR/nginx.conf" <<CONF
+worker_processes 1;
+pid $DIR/nginx.pid;
+error_log $DIR/error.log;
+events { worker_connections 64; }
+http {
+  access_log $DIR/access.log;
+  client_body_temp_path $DIR/tmp/body; proxy_temp_path $DIR/tmp/proxy; fastcgi_temp_path $DIR/tmp/fcgi;
+  uwsgi_temp_path $DIR/tmp/uwsgi; scgi_temp_path $DIR/tmp/scgi;
+  server { listen 127.0.0.1:$PORT; root $DIR/www; }
+}
+CONF
+nginx -c "$DIR/nginx.conf" -p "$DIR" -g 'daemon off;' &
+NGINX_PID=$!
+for _ in $(seq 200); do (echo > /dev/tcp/127.0.0.1/$PORT) 2>/dev/null && break; sleep 0.05; done
+
+printf '%s\n' '{"op":"frames","n":60}' '{"op":"quit"}' > "$DIR/script.jsonl"
+URL="http://127.0.0.1:$PORT/resource/merge/res"
+for run in 1 2; do
+  "$GAME" --headless --fixed-dt 0.05 --data-dir "$DIR/data" --res-url "$URL" --script "$DIR/script.jsonl" \
+    > "$DIR/run$run.log" 2>&1 || { cat "$DIR/run$run.log"; exit 1; }
+done
+
+fail() { echo "FAIL: $*"; cat "$DIR/access.log"; exit 1; }
+[[ "$(grep -c 'GET /resource/merge/res/game.json' "$DIR/access.log")" == 2 ]] || fail "expected two configuration requests"
+[[ "$(grep -c '/res/data/4/json.data' "$DIR/access.log")" == 1 ]] || fail "expected exactly one package download"
+cmp -s "$DIR/data/res/data/4/json.data" "$RES/res/data/4/json.data" || fail "cached package differs from the CDN copy"
+grep -q 'serverTime:' "$DIR/run1.log" || fail "no server time from the Date header"
+echo ok
