@@ -2,16 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include "ui/UIMgr.h"
+#include "content/CommonUtil.h"
 #include "engine/scene/Camera.h"
-
-namespace {
-// 0.5625 over the canvas's width to height.
-float ScreenRation() {
-  eng::Vec2 c = UIMgr::Instance ? UIMgr::Instance->CanvasSize() : eng::Vec2{1080, 1920};
-  return c.y > 0 ? 0.5625f / (c.x / c.y) : 1.f;
-}
-}  // namespace
 
 MainSceneState::MainSceneState(SceneStateController* controller) : ISceneState(controller) {
   m_StateName = "MainSceneState";
@@ -19,7 +11,7 @@ MainSceneState::MainSceneState(SceneStateController* controller) : ISceneState(c
 
 void MainSceneState::StateBegin() {
   // The board camera keeps the board's width on every screen shape.
-  if (eng::Camera* cam = eng::Camera::main()) cam->orthographicSize = 9.6f * ScreenRation();
+  if (eng::Camera* cam = eng::Camera::main()) cam->orthographicSize = 9.6f * CommonUtil::screenRation();
   spdlog::info("MainSceneState begin");
 }
 
