@@ -167,6 +167,8 @@ struct FcmCase {
   FCMObject expected;
 };
 
+void PrintTo(const FcmCase& c, std::ostream* os) { *os << c.name; }
+
 std::string sw(int g, int o, int n, int h) {
   return json{{"gradeLabelSwitch", g}, {"organic", o}, {"nonOrganic", n}, {"holidaySwitch", h}}.dump();
 }
