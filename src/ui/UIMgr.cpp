@@ -163,6 +163,8 @@ void UIMgr::PopUpPanelStackShow() {
   if (!PopUpPanelQueue.empty()) PopUpPanelQueue.front()->Show(true);
 }
 
+void UIMgr::forgetPanel(UIPanel* panel) { std::erase(PopUpPanelQueue, panel); }
+
 void UIMgr::BindSceneCamera() {
   if (!worldView_) return;
   worldView_->setCamera(eng::Camera::main());

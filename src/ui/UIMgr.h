@@ -59,6 +59,8 @@ class UIMgr : public eng::Component {
   void ShowPanel(UIPanel* panel);
   void hidePanel(UIPanel* panel);
   void PopUpPanelStackShow();
+  // Drops a panel that is going away from the pop-up queue without showing the next one.
+  void forgetPanel(UIPanel* panel);
   void createPanelParent();
 
   // Canvas size in canvas units.

@@ -222,8 +222,15 @@ void UIPanel::ClickHideBtn() {
   if (UIMgr::Instance) UIMgr::Instance->hidePanel(this);
 }
 
+void UIPanel::onDestroy() {
+  // However the node goes, no raw pointer to this panel may outlive it.
+  UIPanelMgr::Instance().unRegisterPanel(this);
+  if (UIMgr::Instance) UIMgr::Instance->forgetPanel(this);
+}
+
 void UIPanel::DestroyPanel() {
   UIPanelMgr::Instance().unRegisterPanel(this);
+  if (UIMgr::Instance) UIMgr::Instance->forgetPanel(this);
   AnimationFunction::KillAnim(moveParent);
   node()->destroy();
 }

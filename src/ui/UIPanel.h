@@ -66,6 +66,7 @@ class UIPanel : public eng::Component {
   // activated: takes the animation component and registers the panel.
   virtual void OnCreate();
   void update(float dt) override;
+  void onDestroy() override;
 
   virtual void registerPanel();
   virtual void Init();

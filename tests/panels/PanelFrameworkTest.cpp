@@ -112,6 +112,23 @@ TEST_F(PanelTest, HidingAWaitingPopUpTakesItOutAndLeavesTheOneOnScreen) {
   EXPECT_EQ(shown({a, b, c}), Names{"QueueC"});
 }
 
+TEST_F(PanelTest, APopUpDestroyedWithoutBeingHiddenLeavesTheQueue) {
+  UIPanel* a = ui->getPanel("QueueA");
+  UIPanel* b = ui->getPanel("QueueB");
+  UIPanel* c = ui->getPanel("QueueC");
+  for (UIPanel* p : {a, b, c}) ui->ShowPanel(p);
+  b->DestroyPanel();
+  world.frame(0.1f);  // b's memory is gone now; the queue must not point at it
+  EXPECT_EQ(ui->PopUpPanelQueue, (std::vector<UIPanel*>{a, c}));
+  ui->hidePanel(a);
+  EXPECT_TRUE(c->show);
+
+  // Any other way a panel's node goes also takes it out of the registry.
+  UIPanel* x = ui->getPanel("OtherX");
+  x->node()->parent()->destroy();
+  EXPECT_FALSE(UIPanelMgr::Instance().HasPanel("OtherX"));
+}
+
 TEST_F(PanelTest, OtherPanelsShowAtOnceAboveTheirSiblingsWhilePopUpsWait) {
   UIPanel* a = ui->getPanel("QueueA");
   UIPanel* b = ui->getPanel("QueueB");
