@@ -14,6 +14,7 @@
 #include "protection/AntiAddictionMgr.h"
 #include "shell/GameBoot.h"
 #include "shell/MainGameLogic.h"
+#include "shell/MainRoot.h"
 #include "shell/NonDestroyObj.h"
 #include "tests/shell_boot/ShellWorld.h"
 #include "ui/LanaguageManager.h"
@@ -273,6 +274,48 @@ TEST(NonDestroyObjTest, CreatesTheFirstManagerAtOnceAndOneAFrameAfterSkippingEmp
   EXPECT_EQ(node->child(2)->name(), "TestMgrC");
   world.frames(3, 0.1f);
   EXPECT_EQ(made.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// The boot scene as the game authors it, with no network: the data chain falls back to the
+// built-in packages and the splash hands over to the board after its three seconds.
+TEST_F(BootTest, TheAuthoredBootSceneReachesTheBoardWithoutNetwork) {
+  packaged("json", "real");
+  packaged("game", "real");
+  shell_test::fs::create_directories(world.resDir() / "Config");
+  shell_test::fs::copy_file(path(PETALUNE_SOURCE_DIR) / "assets/Config/NonDestroyObj.json",
+                            world.resDir() / "Config/NonDestroyObj.json");
+  eng::LogCapture log;
+  GameBoot::CreateBootObjects(world.scenes());
+  ASSERT_NE(MainRoot::inst, nullptr);
+  EXPECT_EQ(MainRoot::inst->mem, eng::services().device->systemMemoryMB());
+  EXPECT_TRUE(log.contains("graphicsMemorySize:1024"));
+  EXPECT_TRUE(log.contains("systemMemorySize:" + std::to_string(MainRoot::inst->mem)));
+
+  int64_t handOver = -1;
+  for (int i = 0; i < 600 && handOver < 0; ++i) {
+    world.frame(1 / 60.f);
+    if (GameBoot::Dump()["state"] == "MainSceneState") handOver = ShellWorld::frameNo();
+  }
+  ASSERT_GT(handOver, 0) << log.text();
+  EXPECT_GE(handOver / 60.0, 3.0);  // never before the splash's three seconds
+  EXPECT_LT(handOver / 60.0, 3.2);  // and no later than the frames of the scene load after them
+  EXPECT_TRUE(StartupTiming::LoadFinishMs().has_value());
+  world.frames(4, 1 / 60.f);
+  EXPECT_EQ(GameBoot::Dump()["scene"], "GameScene");
+
+  // The data chain's lines, in order.
+  std::vector<std::string> wanted = {"<color=#6780AB>GameMain 游戏开始加载!</color>",
+                                     "<color=#5f769e>关闭Splash场景 --- 结束</color>",
+                                     "<color=#5f769e>加载PKG --- 结束</color>",
+                                     "<color=#6780AB>GameMain 初始化完毕!</color>"};
+  size_t next = 0;
+  for (const auto& line : log.lines())
+    if (next < wanted.size() && line.text == wanted[next]) ++next;
+  EXPECT_EQ(next, wanted.size()) << log.text();
 }
 
 }  // namespace
