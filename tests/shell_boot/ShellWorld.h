@@ -121,8 +121,8 @@ class ShellWorld {
   fs::path packagedDir() const { return root_ / "packaged"; }
   fs::path resDir() const { return root_ / "res"; }
 
-  void addTemplate(const std::string& name, const nlohmann::json& spec) {
-    writeFile(resDir() / "Prefebs" / "UI" / (name + ".json"), spec.dump());
+  void addTemplate(const std::string& name, const nlohmann::json& tmpl) {
+    writeFile(resDir() / "Prefebs" / "UI" / (name + ".json"), tmpl.dump());
   }
 
   eng::Node* addRoot(const std::string& name) {
