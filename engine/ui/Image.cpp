@@ -12,7 +12,10 @@ void addQuad(std::vector<Vertex>& out, float x0, float y0, float x1, float y1, f
              float v1, Color c) {
   // v runs top-down in the picture while y runs up: the top edge (y1) takes v1 < v0 here.
   Vertex bl{{x0, y0}, {u0, v0}, c}, br{{x1, y0}, {u1, v0}, c}, tr{{x1, y1}, {u1, v1}, c}, tl{{x0, y1}, {u0, v1}, c};
-  out.insert(out.end(), {bl, br, tr, bl, tr, tl});
+  // Top-left first, split along tl-br (as Text and sprites do): SDL's software renderer then
+  // recognises an upright quad and copies it exactly; its triangle path misplaces texels on
+  // large pictures and can crash on quads that reach past the screen edge.
+  out.insert(out.end(), {tl, tr, br, tl, br, bl});
 }
 
 // uv of a local point of rect r covered by the whole picture.
