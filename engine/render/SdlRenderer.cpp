@@ -78,6 +78,32 @@ SDL_Texture* SdlRendererBase::textureFor(const Picture& picture) {
   return tex;
 }
 
+namespace {
+
+Vertex lerpVertex(const Vertex& a, const Vertex& b, float t) {
+  return {{a.position.x + (b.position.x - a.position.x) * t, a.position.y + (b.position.y - a.position.y) * t},
+          {a.uv.x + (b.uv.x - a.uv.x) * t, a.uv.y + (b.uv.y - a.uv.y) * t},
+          {a.color.r + (b.color.r - a.color.r) * t, a.color.g + (b.color.g - a.color.g) * t,
+           a.color.b + (b.color.b - a.color.b) * t, a.color.a + (b.color.a - a.color.a) * t}};
+}
+
+// Keeps the part of a convex polygon on the inner side of one edge (axis 0: x, 1: y).
+void clipEdge(std::vector<Vertex>& poly, int axis, float limit, bool keepBelow, std::vector<Vertex>& out) {
+  out.clear();
+  auto coord = [axis](const Vertex& v) { return axis == 0 ? v.position.x : v.position.y; };
+  auto inside = [&](const Vertex& v) { return keepBelow ? coord(v) <= limit : coord(v) >= limit; };
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const Vertex& a = poly[i];
+    const Vertex& b = poly[(i + 1) % poly.size()];
+    bool ina = inside(a), inb = inside(b);
+    if (ina) out.push_back(a);
+    if (ina != inb) out.push_back(lerpVertex(a, b, (limit - coord(a)) / (coord(b) - coord(a))));
+  }
+  poly.swap(out);
+}
+
+}  // namespace
+
 void SdlRendererBase::drawTriangles(const Picture* picture, const std::vector<Vertex>& vertices,
                                     const std::vector<int>& indices) {
   if (!renderer_ || clipEmpty_ || vertices.empty()) return;
@@ -86,17 +112,100 @@ void SdlRendererBase::drawTriangles(const Picture* picture, const std::vector<Ve
     tex = textureFor(*picture);
     if (!tex) return;
   }
+  // SDL's software rasteriser can crash on triangles reaching far past the frame, and its
+  // scaled copies pick the wrong texels when it has to clip them itself: geometry that leaves
+  // the frame is trimmed to it here first.
+  OutputSize out = outputSize();
+  const float minX = 0, minY = 0, maxX = float(out.w), maxY = float(out.h);
+  bool outside = false;
+  for (const Vertex& v : vertices)
+    if (v.position.x < minX || v.position.y < minY || v.position.x > maxX || v.position.y > maxY) {
+      outside = true;
+      break;
+    }
+  thread_local std::vector<Vertex> clipped;
+  static const std::vector<int> noIndices;
+  const std::vector<Vertex>* verts = &vertices;
+  const std::vector<int>* idx = &indices;
+  if (outside) {
+    clipped.clear();
+    size_t refCount = indices.empty() ? vertices.size() : indices.size();
+    auto ref = [&](size_t k) { return indices.empty() ? int(k) : indices[k]; };
+    for (size_t k = 0; k < refCount; ++k)
+      if (ref(k) < 0 || size_t(ref(k)) >= vertices.size()) return;
+    thread_local std::vector<Vertex> poly, scratch;
+    size_t t = 0;
+    const size_t triCount = refCount / 3;
+    while (t < triCount) {
+      // Two triangles making an upright rectangle are trimmed as a rectangle, keeping their
+      // vertex order, so the rasteriser still copies them exactly.
+      if (t + 1 < triCount) {
+        float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+        for (size_t k = t * 3; k < t * 3 + 6; ++k) {
+          const Vec2& p = vertices[size_t(ref(k))].position;
+          x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+        bool rect = x1 > x0 && y1 > y0;
+        float u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+        for (size_t k = t * 3; rect && k < t * 3 + 6; ++k) {
+          const Vertex& v = vertices[size_t(ref(k))];
+          bool atX0 = v.position.x == x0, atY0 = v.position.y == y0;
+          if (!atX0 && v.position.x != x1) rect = false;
+          if (!atY0 && v.position.y != y1) rect = false;
+          (atX0 ? u0 : u1) = v.uv.x;
+          (atY0 ? v0 : v1) = v.uv.y;
+        }
+        // The picture must map along the axes: u by x alone and v by y alone.
+        for (size_t k = t * 3; rect && k < t * 3 + 6; ++k) {
+          const Vertex& v = vertices[size_t(ref(k))];
+          if (v.uv.x != (v.position.x == x0 ? u0 : u1) || v.uv.y != (v.position.y == y0 ? v0 : v1)) rect = false;
+        }
+        if (rect) {
+          if (x1 >= minX && x0 <= maxX && y1 >= minY && y0 <= maxY) {
+            for (size_t k = t * 3; k < t * 3 + 6; ++k) {
+              Vertex v = vertices[size_t(ref(k))];
+              float nx = std::clamp(v.position.x, minX, maxX), ny = std::clamp(v.position.y, minY, maxY);
+              v.uv.x = u0 + (u1 - u0) * (nx - x0) / (x1 - x0);
+              v.uv.y = v0 + (v1 - v0) * (ny - y0) / (y1 - y0);
+              v.position = {nx, ny};
+              clipped.push_back(v);
+            }
+          }
+          t += 2;
+          continue;
+        }
+      }
+      // Any other triangle: clipped against the frame and drawn as a fan.
+      poly.clear();
+      for (size_t k = t * 3; k < t * 3 + 3; ++k) poly.push_back(vertices[size_t(ref(k))]);
+      clipEdge(poly, 0, minX, false, scratch);
+      if (poly.size() >= 3) clipEdge(poly, 0, maxX, true, scratch);
+      if (poly.size() >= 3) clipEdge(poly, 1, minY, false, scratch);
+      if (poly.size() >= 3) clipEdge(poly, 1, maxY, true, scratch);
+      for (size_t k = 1; k + 1 < poly.size(); ++k) {
+        clipped.push_back(poly[0]);
+        clipped.push_back(poly[k]);
+        clipped.push_back(poly[k + 1]);
+      }
+      ++t;
+    }
+    // Trimmed geometry goes as a plain triangle list: the rasteriser's exact copy of upright
+    // quads is only reliable without an index list.
+    if (clipped.empty()) return;
+    verts = &clipped;
+    idx = &noIndices;
+  }
   thread_local std::vector<SDL_Vertex> sv;
-  sv.resize(vertices.size());
-  for (size_t i = 0; i < vertices.size(); ++i) {
-    const Vertex& v = vertices[i];
+  sv.resize(verts->size());
+  for (size_t i = 0; i < verts->size(); ++i) {
+    const Vertex& v = (*verts)[i];
     sv[i].position = {v.position.x, v.position.y};
     sv[i].tex_coord = {v.uv.x, v.uv.y};
     sv[i].color = toSdl(v.color);
   }
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  if (SDL_RenderGeometry(renderer_, tex, sv.data(), int(sv.size()), indices.empty() ? nullptr : indices.data(),
-                         int(indices.size())) != 0)
+  if (SDL_RenderGeometry(renderer_, tex, sv.data(), int(sv.size()), idx->empty() ? nullptr : idx->data(),
+                         int(idx->size())) != 0)
     spdlog::error("drawing failed: {}", SDL_GetError());
 }
 

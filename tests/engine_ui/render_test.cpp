@@ -234,3 +234,55 @@ TEST(WindowRenderer, SavesTheLastPresentedFrame) {
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+namespace {
+
+// A 200 × 2 picture: a red row over a blue row.
+std::shared_ptr<Picture> redOverBlue() {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 200, 2, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Rect top{0, 0, 200, 1}, bottom{0, 1, 200, 1};
+  SDL_FillRect(s, &top, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+  SDL_FillRect(s, &bottom, SDL_MapRGBA(s->format, 0, 0, 255, 255));
+  return std::make_shared<Picture>(s, "redOverBlue");
+}
+
+Vertex vtx(float x, float y, float u, float v) { return {{x, y}, {u, v}, Color::white()}; }
+
+}  // namespace
+
+// Geometry reaching far past the frame is trimmed before it reaches the rasteriser: upright
+// quads keep mapping the picture exactly, and any other triangle still draws its visible part.
+TEST(SoftwareRenderer, GeometryPastTheFrameIsTrimmedAndStillMapsThePicture) {
+  SoftwareRenderer r{100, 100};
+  auto pic = redOverBlue();
+  // An upright quad four frames tall: its upper half (red) lies far above the frame.
+  r.beginFrame(Color::black());
+  r.drawTriangles(pic.get(), {vtx(0, -300, 0, 0), vtx(100, -300, 1, 0), vtx(100, 100, 1, 1), vtx(0, -300, 0, 0),
+                              vtx(100, 100, 1, 1), vtx(0, 100, 0, 1)},
+                  {});
+  r.endFrame();
+  for (int y : {5, 50, 95}) EXPECT_EQ(r.pixel(50, y), 0x0000ffffu) << "row " << y;
+
+  // The same with shared vertices and indices, partly left of the frame.
+  r.beginFrame(Color::black());
+  r.drawTriangles(pic.get(), {vtx(-300, 0, 0, 0), vtx(100, 0, 1, 0), vtx(100, 100, 1, 1), vtx(-300, 100, 0, 1)},
+                  {0, 1, 2, 0, 2, 3});
+  r.endFrame();
+  EXPECT_EQ(r.pixel(50, 20), 0xff0000ffu);
+  EXPECT_EQ(r.pixel(50, 80), 0x0000ffffu);
+
+  // A tilted triangle far bigger than the frame covers all of it.
+  r.beginFrame(Color::black());
+  r.drawTriangles(nullptr, {{{-20000, -15000}, {0, 0}, Color::white()}, {{30000, -10000}, {0, 0}, Color::white()},
+                            {{-5000, 40000}, {0, 0}, Color::white()}},
+                  {});
+  r.endFrame();
+  EXPECT_EQ(r.pixel(0, 0), 0xffffffffu);
+  EXPECT_EQ(r.pixel(99, 99), 0xffffffffu);
+
+  // Wholly outside: nothing is drawn.
+  r.beginFrame(Color::black());
+  r.drawTriangles(nullptr, {vtx(200, 200, 0, 0), vtx(300, 200, 0, 0), vtx(300, 300, 0, 0)}, {});
+  r.endFrame();
+  EXPECT_EQ(r.pixel(50, 50), 0x000000ffu);
+}
