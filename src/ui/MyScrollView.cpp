@@ -6,8 +6,6 @@
 #include <map>
 
 #include "content/CommonUtil.h"
-#include "engine/core/Services.h"
-#include "engine/platform/Resources.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/RowLayout.h"
 #include "ui/PanelTemplate.h"
@@ -21,24 +19,10 @@ std::map<std::string, ListCell::Maker>& cellMakers() {
   return m;
 }
 
-// Line templates, parsed once each.
+// Line templates are read and cached like panel templates.
 const json* lineTemplate(const std::string& name) {
-  static std::map<std::string, std::shared_ptr<json>> cache;
-  auto it = cache.find(name);
-  if (it != cache.end()) return it->second.get();
-  std::shared_ptr<json> parsed;
-  auto* res = eng::services().resources;
-  if (auto text = res ? res->loadText("Prefebs/UI/" + name) : std::nullopt) {
-    try {
-      parsed = std::make_shared<json>(json::parse(*text));
-    } catch (const std::exception& e) {
-      spdlog::error("line template {} does not parse: {}", name, e.what());
-    }
-  } else {
-    spdlog::error("line template {} is missing", name);
-  }
-  cache[name] = parsed;
-  return parsed.get();
+  auto t = PanelTemplate::Load("Prefebs/UI/" + name);
+  return t ? &t->spec() : nullptr;
 }
 
 ListLineSettings readSettings(const json& j, ListLineSettings d) {
@@ -139,6 +123,7 @@ std::unique_ptr<eng::Node> MyScrollView::createMyPieces(eng::ListView*, int inde
   auto holder = std::make_unique<eng::Node>("holder");
   holder->rect();
   const json* t = lineTemplate(data.lineName);
+  if (!t) spdlog::error("line template {} is missing or does not parse", data.lineName);
   eng::Node* lineNode = t && t->contains("root") ? PanelTemplate::BuildNode((*t)["root"], holder.get())
                                                  : holder->createChild(data.lineName);
   auto* line = lineNode->addComponent<ListLine>();
