@@ -96,6 +96,8 @@ void SkeletonAnimController::InitAnim(std::shared_ptr<SpineObject> _spineObj) {
     std::shared_ptr<eng::SkeletonData> skeleton = res ? eng::SkeletonData::loadResource(*res, path) : nullptr;
     if (!skeleton) {
       spdlog::error("SpineObject: no skeleton data at {}", path);
+      // Told like a failed archive, so a waiting screen (the curtain) can go on without it.
+      archiveFailed();
       return;
     }
     loadComplete(std::move(skeleton));

@@ -137,16 +137,29 @@ TEST_F(SpineTest, SlotPictureCanBeReplaced) {
   EXPECT_TRUE(cap.contains(spdlog::level::err, "no_slot"));
 }
 
-TEST_F(SpineTest, MissingBuiltInDataIsLoggedAndNeverReportsReady) {
-  eng::LogCapture cap;
-  bool called = false;
-  auto obj = SpineObject::Create(root.get(), SpineAnimType::Sprite, "nothing_here", "none",
-                                 SpineLoadType::localFolder, [&](std::shared_ptr<SpineObject>) { called = true; });
-  EXPECT_FALSE(called);
-  EXPECT_NE(obj->SpriteObjAnimator, nullptr);
-  EXPECT_EQ(obj->UIObjAnimator, nullptr);
-  EXPECT_TRUE(cap.contains(spdlog::level::err, "SpineAnim/nothing_here/none"));
-  obj->DoAnim("guanbi", false, 0, {});  // nothing loaded: harmless
+TEST_F(SpineTest, MissingBuiltInDataIsLoggedAndOnlyTheCanvasCreatorHearsOfIt) {
+  // The canvas loader tells its creator there is nothing (the curtain then goes on without
+  // it); the scene loader stays silent, as for a failed archive.
+  struct Case {
+    SpineAnimType type;
+    int expectCalls;
+  };
+  for (auto c : {Case{SpineAnimType::Sprite, 0}, Case{SpineAnimType::UI, 1}}) {
+    eng::LogCapture cap;
+    int calls = 0;
+    std::shared_ptr<SpineObject> got;
+    auto obj = SpineObject::Create(root->createChild("host"), c.type, "nothing_here", "none",
+                                   SpineLoadType::localFolder, [&](std::shared_ptr<SpineObject> o) {
+                                     ++calls;
+                                     got = std::move(o);
+                                   });
+    EXPECT_EQ(calls, c.expectCalls);
+    EXPECT_EQ(got, nullptr);
+    EXPECT_EQ(obj->SpriteObjAnimator != nullptr, c.type == SpineAnimType::Sprite);
+    EXPECT_EQ(obj->UIObjAnimator != nullptr, c.type == SpineAnimType::UI);
+    EXPECT_TRUE(cap.contains(spdlog::level::err, "SpineAnim/nothing_here/none"));
+    obj->DoAnim("guanbi", false, 0, {});  // nothing loaded: harmless
+  }
 }
 
 TEST_F(SpineTest, ArchiveSourceLoadsTheDataAndPicturesFromTheArchive) {
