@@ -22,7 +22,7 @@ std::map<std::string, ListCell::Maker>& cellMakers() {
 // Line templates are read and cached like panel templates.
 const json* lineTemplate(const std::string& name) {
   auto t = PanelTemplate::Load("Prefebs/UI/" + name);
-  return t ? &t->spec() : nullptr;
+  return t ? &t->document() : nullptr;
 }
 
 ListLineSettings readSettings(const json& j, ListLineSettings d) {

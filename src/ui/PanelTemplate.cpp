@@ -186,30 +186,30 @@ std::shared_ptr<PanelTemplate> PanelTemplate::Load(const std::string& path) {
 
 void PanelTemplate::ClearCache() { cache().clear(); }
 
-eng::Node* PanelTemplate::BuildNode(const json& spec, eng::Node* parent) {
-  eng::Node* n = parent->createChild(spec.value("name", "Node"));
+eng::Node* PanelTemplate::BuildNode(const json& desc, eng::Node* parent) {
+  eng::Node* n = parent->createChild(desc.value("name", "Node"));
   n->rect();
-  if (spec.contains("rect")) applyRect(*n, spec["rect"]);
-  if (spec.contains("scale")) n->localScale = vec3(spec["scale"], {1, 1, 1});
-  if (spec.contains("rotation")) n->localRotation = spec["rotation"].get<float>();
-  if (spec.contains("image")) applyImage(*n, spec["image"]);
-  if (spec.contains("text")) applyText(*n, spec["text"]);
-  if (spec.contains("mask")) {
+  if (desc.contains("rect")) applyRect(*n, desc["rect"]);
+  if (desc.contains("scale")) n->localScale = vec3(desc["scale"], {1, 1, 1});
+  if (desc.contains("rotation")) n->localRotation = desc["rotation"].get<float>();
+  if (desc.contains("image")) applyImage(*n, desc["image"]);
+  if (desc.contains("text")) applyText(*n, desc["text"]);
+  if (desc.contains("mask")) {
     auto* m = n->addComponent<eng::Mask>();
-    if (spec["mask"].is_object()) m->showMaskGraphic = spec["mask"].value("show", true);
+    if (desc["mask"].is_object()) m->showMaskGraphic = desc["mask"].value("show", true);
   }
-  if (spec.contains("layout")) applyLayout(*n, spec["layout"]);
-  if (spec.contains("button")) {
+  if (desc.contains("layout")) applyLayout(*n, desc["layout"]);
+  if (desc.contains("button")) {
     auto* b = n->addComponent<eng::Button>();
-    if (spec["button"].is_object()) {
-      std::string fb = spec["button"].value("feedback", "Scale");
+    if (desc["button"].is_object()) {
+      std::string fb = desc["button"].value("feedback", "Scale");
       b->feedback = fb == "Tint" ? eng::PressFeedback::Tint : fb == "None" ? eng::PressFeedback::None : eng::PressFeedback::Scale;
     }
   }
-  if (spec.contains("children"))
-    for (auto& c : spec["children"]) BuildNode(c, n);
-  if (spec.contains("components")) {
-    for (auto& c : spec["components"]) {
+  if (desc.contains("children"))
+    for (auto& c : desc["children"]) BuildNode(c, n);
+  if (desc.contains("components")) {
+    for (auto& c : desc["components"]) {
       std::string type = c.value("type", "");
       auto it = componentMakers().find(type);
       if (it == componentMakers().end()) {
@@ -219,7 +219,7 @@ eng::Node* PanelTemplate::BuildNode(const json& spec, eng::Node* parent) {
       it->second(*n, c);
     }
   }
-  if (spec.contains("active")) n->setActive(spec["active"].get<bool>());
+  if (desc.contains("active")) n->setActive(desc["active"].get<bool>());
   return n;
 }
 

@@ -39,13 +39,13 @@ class PanelTemplate {
   eng::Node* Instantiate(const std::string& className, eng::Node* parent) const;
 
   // Builds one template node (and its subtree) under parent; used for list lines and cards.
-  static eng::Node* BuildNode(const nlohmann::json& spec, eng::Node* parent);
+  static eng::Node* BuildNode(const nlohmann::json& desc, eng::Node* parent);
 
   // Extra component types a template may name.
   using ComponentMaker = std::function<void(eng::Node&, const nlohmann::json&)>;
   static void RegisterComponent(const std::string& type, ComponentMaker maker);
 
-  const nlohmann::json& spec() const { return json_; }
+  const nlohmann::json& document() const { return json_; }
 
  private:
   nlohmann::json json_;
