@@ -80,4 +80,18 @@ struct Affine {
 
 inline float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
+// Axis-aligned bounds of a rectangle after a transform.
+inline Rect transformedBounds(const Affine& m, const Rect& r) {
+  const Vec2 c[4] = {m.apply({r.x, r.y}), m.apply({r.x + r.w, r.y}), m.apply({r.x, r.y + r.h}),
+                     m.apply({r.x + r.w, r.y + r.h})};
+  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (const Vec2& p : c) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 }  // namespace eng

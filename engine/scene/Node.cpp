@@ -278,18 +278,7 @@ void Node::worldCorners(Vec2 out[4]) const {
   out[3] = m.apply({r.x + r.w, r.y});
 }
 
-Rect Node::worldBounds() const {
-  Vec2 c[4];
-  worldCorners(c);
-  float minx = c[0].x, maxx = c[0].x, miny = c[0].y, maxy = c[0].y;
-  for (int i = 1; i < 4; ++i) {
-    minx = std::min(minx, c[i].x);
-    maxx = std::max(maxx, c[i].x);
-    miny = std::min(miny, c[i].y);
-    maxy = std::max(maxy, c[i].y);
-  }
-  return {minx, miny, maxx - minx, maxy - miny};
-}
+Rect Node::worldBounds() const { return transformedBounds(worldMatrix(), localRect()); }
 
 void Node::callDestroy() {
   for (auto& ch : children_) ch->callDestroy();

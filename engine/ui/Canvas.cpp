@@ -18,19 +18,6 @@ std::vector<Canvas*>& registry() {
   return r;
 }
 
-Rect screenBounds(const Affine& m, const Rect& r) {
-  Vec2 c[4] = {m.apply({r.x, r.y}), m.apply({r.x + r.w, r.y}), m.apply({r.x, r.y + r.h}),
-               m.apply({r.x + r.w, r.y + r.h})};
-  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-  for (auto& p : c) {
-    x0 = std::min(x0, p.x);
-    x1 = std::max(x1, p.x);
-    y0 = std::min(y0, p.y);
-    y1 = std::max(y1, p.y);
-  }
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
 struct Walk {
   Renderer& r;
   Affine toScreen;  // canvas space to pixels
@@ -40,7 +27,7 @@ struct Walk {
     std::optional<Rect> inner = clip;
     Mask* mask = n.getComponent<Mask>();
     if (mask && mask->enabled()) {
-      Rect b = screenBounds(toScreen * m, n.localRect());
+      Rect b = transformedBounds(toScreen * m, n.localRect());
       inner = clip ? clip->intersect(b) : b;
       if (inner->w <= 0 || inner->h <= 0) return;  // nothing of the subtree can show
       r.setClip(*inner);

@@ -56,18 +56,9 @@ Vec2 topLeftToScreen(Vec2 p, const Canvas& canvas) { return canvas.canvasToScree
 Vec2 screenToTopLeft(Vec2 screen, const Canvas& canvas) { return canvasToTopLeft(canvas.screenToCanvas(screen), canvas); }
 
 Rect nodeRectTopLeft(const Node& n, const Canvas& canvas) {
-  Affine m = canvas.nodeToCanvas(n);
-  Rect r = n.localRect();
-  Vec2 c[4] = {m.apply({r.x, r.y}), m.apply({r.x + r.w, r.y}), m.apply({r.x, r.y + r.h}), m.apply({r.x + r.w, r.y + r.h})};
-  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-  for (auto& p : c) {
-    x0 = std::min(x0, p.x);
-    x1 = std::max(x1, p.x);
-    y0 = std::min(y0, p.y);
-    y1 = std::max(y1, p.y);
-  }
-  Vec2 tl = canvasToTopLeft({x0, y1}, canvas);
-  return {tl.x, tl.y, x1 - x0, y1 - y0};
+  Rect b = transformedBounds(canvas.nodeToCanvas(n), n.localRect());
+  Vec2 tl = canvasToTopLeft({b.x, b.y + b.h}, canvas);
+  return {tl.x, tl.y, b.w, b.h};
 }
 
 Vec2 nodeCenterTopLeft(const Node& n, const Canvas& canvas) {
