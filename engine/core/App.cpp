@@ -180,7 +180,11 @@ void App::pollEvents() {
         quit_ = true;
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) device_->notifyFocusChanged(false);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          device_->notifyFocusChanged(false);
+          // Whatever the player did so far is on disk before the app may be killed.
+          settings_->save();
+        }
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) device_->notifyFocusChanged(true);
         break;
       case SDL_MOUSEBUTTONDOWN:
