@@ -10,6 +10,7 @@
 
 #include "engine/audio/SdlMixerAudio.h"
 #include "engine/audio/SilentAudio.h"
+#include "engine/core/FrameStep.h"
 #include "engine/core/FrameTime.h"
 #include "engine/core/Log.h"
 #include "engine/core/Routine.h"
@@ -217,7 +218,6 @@ void App::frame() {
   pollEvents();
   refreshCanvases();
 
-  FrameTime& ft = frameTime();
   double now = clock_->monotonicSeconds();
   double dt;
   if (manual_) {
@@ -227,26 +227,14 @@ void App::frame() {
     dt = std::clamp(now - lastFrameStart_, 0.0, 1.0 / 3.0);
   }
   lastFrameStart_ = clock_->monotonicSeconds();
-  ft.unscaledDeltaTime = static_cast<float>(dt);
-  ft.deltaTime = static_cast<float>(dt) * ft.timeScale;
-  ft.time += ft.deltaTime;
-  ft.unscaledTime += dt;
-  ++ft.frameCount;
-
-  input_->update(ft.unscaledDeltaTime);
-  http_->poll();
-  routines_->tick(ft.deltaTime, ft.unscaledDeltaTime);
-  scenes_->tick();
-  scenes_->updateAll(ft.deltaTime);
-  tweens_->update(ft.deltaTime, ft.unscaledDeltaTime);
-  scenes_->sweepDestroyed();
+  stepFrame(dt);
   draw();
   settings_->commitFrame();
 
   if (device_->quitRequested()) quit_ = true;
   if (!manual_ && !options_.headless) {
     double spent = clock_->monotonicSeconds() - lastFrameStart_;
-    double budget = 1.0 / std::max(1.f, ft.targetFps);
+    double budget = 1.0 / std::max(1.f, frameTime().targetFps);
     if (spent < budget) std::this_thread::sleep_for(std::chrono::duration<double>(budget - spent));
   }
 }

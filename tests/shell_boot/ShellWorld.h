@@ -12,6 +12,7 @@
 
 #include "board/GameData.h"
 #include "engine/core/Clock.h"
+#include "engine/core/FrameStep.h"
 #include "engine/core/FrameTime.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Services.h"
@@ -137,17 +138,7 @@ class ShellWorld {
   // One frame of the App's loop: routines, scene loads, component updates, tweens, sweep.
   void frame(float dt) {
     clock_->advance(dt);
-    eng::FrameTime& ft = eng::frameTime();
-    ft.deltaTime = dt;
-    ft.unscaledDeltaTime = dt;
-    ft.time += dt;
-    ft.unscaledTime += dt;
-    ++ft.frameCount;
-    routines_->tick(dt, dt);
-    scenes_->tick();
-    scenes_->updateAll(dt);
-    tweens_->update(dt, dt);
-    scenes_->sweepDestroyed();
+    eng::stepFrame(dt);
   }
   void frames(int n, float dt) {
     for (int i = 0; i < n; ++i) frame(dt);
