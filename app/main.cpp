@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <iostream>
 
-#include "QaDriver.h"
 #include "content/ContentSettings.h"
-#include "engine/core/App.h"
 #include "engine/core/Services.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Files.h"
+#include "engine/runtime/App.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/NodeDump.h"
+#include "QaDriver.h"
 #include "shell/GameBoot.h"
 #include "shell/StartupTiming.h"
 

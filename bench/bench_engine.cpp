@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "engine/core/App.h"
+#include "engine/runtime/App.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <new>
 #include <vector>
 
-#include "engine/core/Routine.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Routine.h"
 #include "engine/tween/TweenManager.h"
 
 namespace {

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "board/CellDataMgr.h"
-#include "board/ItemRules.h"
+#include "catalogue/ItemRules.h"
+#include "common/EventDispatcher.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Services.h"
 #include "engine/platform/SettingsStore.h"
@@ -17,7 +18,6 @@
 #include "engine/scene/Node.h"
 #include "orders/TaskMgr.h"
 #include "progression/PlayerData.h"
-#include "shell/EventDispatcher.h"
 
 namespace {
 

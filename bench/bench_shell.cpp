@@ -6,14 +6,14 @@
 #include <new>
 #include <string>
 
+#include "common/ClientTimer.h"
+#include "common/EventDispatcher.h"
+#include "common/PlayerSaving.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Services.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/platform/SqliteSettingsStore.h"
 #include "engine/scene/Node.h"
-#include "persistence/PlayerSaving.h"
-#include "shell/ClientTimer.h"
-#include "shell/EventDispatcher.h"
 
 // Every allocation of the process is counted, so a benchmark can show it makes none.
 static size_t g_allocations = 0;

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "engine/render/Picture.h"
-#include "engine/scene/WorldView.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/WorldView.h"
 
 namespace eng {
 

@@ -2,7 +2,6 @@
 
 #include "engine/core/Services.h"
 #include "engine/render/Renderer.h"
-#include "engine/ui/Canvas.h"
 
 namespace eng {
 
@@ -74,11 +73,5 @@ Vec3 Camera::viewportToWorld(Vec2 vp) const {
   Vec2 v = viewportSize();
   return screenToWorld({vp.x * v.x, (1.f - vp.y) * v.y});
 }
-
-Vec2 Camera::worldToCanvas(Vec3 world, const Canvas& canvas) const {
-  return canvas.screenToCanvas(worldToScreen(world));
-}
-
-Vec3 Camera::canvasToWorld(Vec2 c, const Canvas& canvas) const { return screenToWorld(canvas.canvasToScreen(c)); }
 
 }  // namespace eng

@@ -4,8 +4,6 @@
 
 namespace eng {
 
-class Canvas;
-
 // Orthographic 2D camera looking down -z: `orthographicSize` world units from the centre of
 // the screen to its top edge; the width follows the output's aspect. Its position is its
 // node's world position (or its own, when not on a node).
@@ -26,9 +24,6 @@ class Camera : public Component {
   Vec3 screenToWorld(Vec2 screen) const;
   Vec2 worldToViewport(Vec3 world) const;
   Vec3 viewportToWorld(Vec2 viewport) const;
-  // Canvas space of the given canvas (origin at its centre, y up, canvas units).
-  Vec2 worldToCanvas(Vec3 world, const Canvas& canvas) const;
-  Vec3 canvasToWorld(Vec2 canvasPoint, const Canvas& canvas) const;
   // World plane to screen pixels, as a matrix (for drawing).
   Affine worldToScreenMatrix() const;
 

@@ -5,10 +5,11 @@
 
 #include "engine/core/Services.h"
 #include "engine/render/Renderer.h"
-#include "engine/scene/WorldView.h"
+#include "engine/scene/Camera.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/WorldView.h"
 
 namespace eng {
 
@@ -131,5 +132,11 @@ void Canvas::drawAll(Renderer& r) {
   for (Canvas* c : canvases())
     if (c->isActiveAndEnabled()) c->draw(r);
 }
+
+Vec2 Canvas::worldToCanvas(Vec3 world, const Camera& camera) const {
+  return screenToCanvas(camera.worldToScreen(world));
+}
+
+Vec3 Canvas::canvasToWorld(Vec2 c, const Camera& camera) const { return camera.screenToWorld(canvasToScreen(c)); }
 
 }  // namespace eng

@@ -6,6 +6,7 @@
 
 namespace eng {
 
+class Camera;
 class Renderer;
 
 // Root of a UI tree. Canvas space: canvas units, origin at the centre, y up. The canvas is
@@ -30,6 +31,9 @@ class Canvas : public Component {
   Vec2 screenToCanvas(Vec2 screen) const;
   Vec2 canvasToScreen(Vec2 canvasPoint) const;
   Affine canvasToScreenMatrix() const;
+  // World points seen through a camera, in this canvas's space (origin at its centre, y up).
+  Vec2 worldToCanvas(Vec3 world, const Camera& camera) const;
+  Vec3 canvasToWorld(Vec2 canvasPoint, const Camera& camera) const;
   // From a node's local frame to canvas space (the node must be under this canvas).
   Affine nodeToCanvas(const Node& n) const;
 

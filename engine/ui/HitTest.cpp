@@ -4,11 +4,11 @@
 
 #include "engine/input/Input.h"
 #include "engine/scene/Camera.h"
-#include "engine/scene/WorldView.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/WorldView.h"
 
 namespace eng {
 

@@ -2,7 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "board/ItemRules.h"
+#include "catalogue/ItemRules.h"
 
 namespace {
 int32_t ceilDiv3(int32_t v) { return v <= 0 ? 0 : (v + 2) / 3; }

@@ -6,12 +6,12 @@
 #include <cmath>
 
 #include "board/IGamePanels.h"
-#include "board/ItemRules.h"
-#include "persistence/PlayerSaving.h"
+#include "catalogue/ItemRules.h"
+#include "common/ClientTimer.h"
+#include "common/EventDispatcher.h"
+#include "common/GlobalData.h"
+#include "common/PlayerSaving.h"
 #include "progression/PlayerData.h"
-#include "shell/ClientTimer.h"
-#include "shell/EventDispatcher.h"
-#include "shell/GlobalData.h"
 
 namespace {
 int32_t ceilDiv3(int32_t v) { return v <= 0 ? 0 : (v + 2) / 3; }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "orders/SimpleItemData.h"
+#include "common/SimpleItemData.h"
 
 struct TaskData;
 

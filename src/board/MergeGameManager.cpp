@@ -8,13 +8,13 @@
 #include "analytics/VantAnalytics.h"
 #include "board/CellDataMgr.h"
 #include "board/IGamePanels.h"
-#include "board/ItemRules.h"
-#include "persistence/PlayerSaving.h"
+#include "catalogue/ItemRules.h"
+#include "common/ClientTimer.h"
+#include "common/EventDispatcher.h"
+#include "common/GameData.h"
+#include "common/GlobalData.h"
+#include "common/PlayerSaving.h"
 #include "progression/PlayerData.h"
-#include "shell/ClientTimer.h"
-#include "shell/EventDispatcher.h"
-#include "shell/GlobalData.h"
-#include "board/GameData.h"
 
 MergeGameManager* MergeGameManager::Instance = nullptr;
 

@@ -6,8 +6,8 @@
 
 #include "board/IBoardView.h"
 #include "board/Index.h"
+#include "common/SimpleItemData.h"
 #include "engine/scene/Node.h"
-#include "orders/TaskMgr.h"
 
 class ItemRules;
 class CellDataMgr;

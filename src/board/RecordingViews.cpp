@@ -3,7 +3,7 @@
 #include "board/CellDataMgr.h"
 #include "board/IBoardView.h"
 #include "board/IGamePanels.h"
-#include "orders/TaskMgr.h"
+#include "common/TaskData.h"
 
 namespace {
 // A long headless run must not grow the history without bound: keep the recent part.

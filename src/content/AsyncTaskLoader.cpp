@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "common/GlobalData.h"
 #include "content/AssetArchive.h"
 #include "content/ContentSettings.h"
 #include "content/DataDownLoader.h"
@@ -9,9 +10,8 @@
 #include "engine/platform/Files.h"
 #include "engine/platform/Http.h"
 #include "engine/render/Picture.h"
-#include "engine/scene/WorldView.h"
 #include "engine/ui/Image.h"
-#include "shell/GlobalData.h"
+#include "engine/ui/WorldView.h"
 
 AsyncTaskLoader* AsyncTaskLoader::instance = nullptr;
 

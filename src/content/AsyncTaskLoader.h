@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "content/DownloadObj.h"
-#include "engine/core/Routine.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Routine.h"
 
 // A finished picture response kept in the loader's cache.
 struct WebResponse {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "content/Fun.h"
+#include "common/Fun.h"
 
 // The older helper set used by the loaders and the identity check.
 class CFunc {

@@ -2,7 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "content/Fun.h"
+#include "common/Fun.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Device.h"

@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "common/GlobalData.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Http.h"
-#include "shell/GlobalData.h"
 
 double ContentSettings::configTimeout = 10;
 double ContentSettings::pkgTimeout = 10;

@@ -2,10 +2,10 @@
 
 #include <spdlog/spdlog.h>
 
+#include "BuildConfig.h"
+#include "common/GlobalData.h"
 #include "content/AssetArchive.h"
 #include "content/AsyncTaskLoader.h"
-#include "BuildConfig.h"
-#include "shell/GlobalData.h"
 
 // ---------------------------------------------------------------- GameAssets, UrlConfig
 

@@ -5,18 +5,18 @@
 #include <spdlog/spdlog.h>
 
 #include "analytics/VantAnalytics.h"
+#include "common/GlobalData.h"
 #include "content/AssetArchive.h"
 #include "content/AsyncTaskLoader.h"
 #include "content/ContentSettings.h"
 #include "content/DataDownLoader.h"
 #include "content/JsonPackage.h"
+#include "content/MainRoot.h"
 #include "content/PkgCodec.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Http.h"
 #include "persistence/UserData.h"
-#include "shell/GlobalData.h"
-#include "shell/MainRoot.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/Routine.h"
+#include "engine/scene/Routine.h"
 
 namespace eng {
 class HttpRequest;

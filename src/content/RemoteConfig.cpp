@@ -5,17 +5,17 @@
 #include <date/date.h>
 #include <spdlog/spdlog.h>
 
+#include "common/FunManager.h"
+#include "common/GlobalData.h"
+#include "common/PlayerSaving.h"
 #include "content/ConfigJson.h"
 #include "content/ContentSettings.h"
+#include "content/MainRoot.h"
 #include "engine/core/Clock.h"
-#include "engine/core/Routine.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Http.h"
+#include "engine/scene/Routine.h"
 #include "persistence/DB.h"
-#include "persistence/PlayerSaving.h"
-#include "shell/FunManager.h"
-#include "shell/GlobalData.h"
-#include "shell/MainRoot.h"
 
 std::function<void()> StartupHooks::InitOM;
 std::function<void()> StartupHooks::initDB;
@@ -128,10 +128,13 @@ eng::Routine MainRoot::LoadCdnConfig() {
   if (!config) config = std::make_shared<ConfigJson>();
 
   if (StartupHooks::InitOM) StartupHooks::InitOM();
-  if (StartupHooks::initDB)
+  if (StartupHooks::initDB) {
     StartupHooks::initDB();
-  else if (DB::inst)
+  } else if (DB::inst) {
     DB::inst->initDB();
+    // Channel, first run and version code come from the host once the profile is in.
+    initPlayerData();
+  }
   if (StartupHooks::Init) StartupHooks::Init();
 
   RemoteConfig::lastLoaded = loaded;

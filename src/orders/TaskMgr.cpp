@@ -7,14 +7,14 @@
 #include "analytics/VantAnalytics.h"
 #include "board/CellDataMgr.h"
 #include "board/IGamePanels.h"
-#include "board/ItemRules.h"
 #include "board/MergeGameManager.h"
-#include "persistence/PlayerSaving.h"
-#include "persistence/PrefsKey.h"
+#include "catalogue/ItemRules.h"
+#include "common/EventDispatcher.h"
+#include "common/GameData.h"
+#include "common/GlobalData.h"
+#include "common/PlayerSaving.h"
+#include "common/PrefsKey.h"
 #include "progression/PlayerData.h"
-#include "shell/EventDispatcher.h"
-#include "shell/GlobalData.h"
-#include "board/GameData.h"
 
 TaskMgr* TaskMgr::Instance = nullptr;
 
@@ -29,27 +29,6 @@ std::string readStr(const nlohmann::json& j, const char* k) {
   auto it = j.find(k);
   if (it == j.end() || it->is_null()) return {};
   return it->is_string() ? it->get<std::string>() : it->dump();
-}
-
-// Splits "id:count|..." into entries; false entries are reported through `bad`.
-template <class Add>
-bool parseItems(const std::string& id, const std::string& text, Add add) {
-  if (text.empty()) {
-    spdlog::info("current info isNull , taskID ==>{}", id);
-    return false;
-  }
-  for (const auto& e : SplitText(text, '|')) {
-    if (e.empty()) continue;
-    auto f = SplitText(e, ':');
-    if (f.size() != 2) continue;
-    int32_t item, count;
-    if (!ParseInt32(f[0], item) || !ParseInt32(f[1], count)) {
-      spdlog::info("current value is invalid, taskID ==>{}", id);
-      continue;
-    }
-    add(item, count);
-  }
-  return true;
 }
 
 }  // namespace
@@ -131,20 +110,18 @@ const TaskGroupData* TaskMgr::GetGroupDataByID(const std::string& id) {
 }
 
 std::optional<TaskItemMap> TaskMgr::ConvertTaskItem(const std::string& id, const std::string& text) {
+  auto list = ParseItemList(id, text);
+  if (!list) return std::nullopt;
   TaskItemMap m;
-  bool ok = parseItems(id, text, [&](int32_t item, int32_t count) {
+  for (const auto& [item, count] : *list) {
     if (std::none_of(m.begin(), m.end(), [&](auto& p) { return p.first == item; })) m.emplace_back(item, count);
     taskNeedItemDict[item] = 1;
-  });
-  if (!ok) return std::nullopt;
+  }
   return m;
 }
 
 std::optional<std::vector<SimpleItemData>> TaskMgr::ConvertTaskItemToList(const std::string& id, const std::string& text) {
-  std::vector<SimpleItemData> list;
-  bool ok = parseItems(id, text, [&](int32_t item, int32_t count) { list.push_back({item, count}); });
-  if (!ok) return std::nullopt;
-  return list;
+  return ParseItemList(id, text);
 }
 
 bool TaskMgr::IsCanCompleted(const std::optional<TaskItemMap>& map) const {

@@ -7,30 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/SimpleItemData.h"
+#include "common/TaskData.h"
 #include "engine/scene/Node.h"
-#include "orders/SimpleItemData.h"
 
 class CellDataMgr;
 class PlayerData;
-
-// One order; member names are the JSON names of "taskGroup.json".
-struct TaskData {
-  std::string taskId;
-  std::string characterImage;
-  std::string demandItem;
-  std::string rewardItem;
-  std::string taskTalk;
-};
-
-// One stage: a fixed set of orders and a stage reward.
-struct TaskGroupData {
-  std::string id;  // "stage" + number
-  std::string taskGroupItem;
-  std::vector<TaskData> taskList;
-};
-
-// Item id → count, in text order (a repeated id keeps its first count).
-using TaskItemMap = std::vector<std::pair<int32_t, int32_t>>;
 
 // The orders of the current stage, sorted by how close the board is to fulfilling them:
 // ready (every demanded item stands free on the board), doing (some item in full), to-do.

@@ -8,12 +8,11 @@
 #include <system_error>
 
 #include "BuildConfig.h"
-#include "content/Fun.h"
+#include "common/Fun.h"
+#include "common/FunManager.h"
 #include "engine/core/Clock.h"
 #include "engine/platform/Files.h"
 #include "persistence/UserData.h"
-#include "shell/FunManager.h"
-#include "shell/MainRoot.h"
 
 namespace fs = std::filesystem;
 
@@ -196,6 +195,4 @@ void DB::initDB() {
   u.logintimes += 1;
   u.logindate = UserData::gameNow();
   u.updateData();
-  // Channel, first run and version code come from the host once the profile is in.
-  if (MainRoot::inst) MainRoot::inst->initPlayerData();
 }

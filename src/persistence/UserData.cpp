@@ -6,12 +6,11 @@
 #include <random>
 
 #include "analytics/VantAnalytics.h"
-#include "content/Fun.h"
+#include "common/Fun.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Device.h"
 #include "host/CommonUtils.h"
-#include "shell/MainRoot.h"
 
 namespace {
 
@@ -157,8 +156,6 @@ void UserData::updateData() {
   bool lowMem = false;
   if (lowMemoryDevice) {
     lowMem = lowMemoryDevice();
-  } else if (MainRoot::inst) {
-    lowMem = MainRoot::inst->MemLite();
   } else if (auto* d = eng::services().device) {
     lowMem = d->systemMemoryMB() <= 1024;
   }

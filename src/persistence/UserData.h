@@ -110,6 +110,6 @@ class UserData : public tbl_db {
   // (name -> group name). Empty until the A/B tests are wired in.
   static std::function<void(UserData&)> newUserAB;
   static std::function<void(UserData&, std::map<std::string, std::string>&)> updateAB;
-  // Whether this is a low-memory device; unset: asks the boot object, else the device.
+  // Whether this is a low-memory device; unset: the device's memory size decides.
   static std::function<bool()> lowMemoryDevice;
 };

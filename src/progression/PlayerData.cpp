@@ -3,11 +3,10 @@
 #include <spdlog/spdlog.h>
 
 #include "analytics/VantAnalytics.h"
-#include "board/ItemRules.h"
-#include "orders/TaskMgr.h"
-#include "shell/ClientTimer.h"
-#include "shell/EventDispatcher.h"
-#include "shell/GlobalData.h"
+#include "catalogue/ItemRules.h"
+#include "common/ClientTimer.h"
+#include "common/EventDispatcher.h"
+#include "common/GlobalData.h"
 
 // ---------------------------------------------------------------- PlayerMonetaryData
 
@@ -218,7 +217,7 @@ std::optional<int32_t> PlayerLevel::GetLvUpNeedExp(int32_t level) const {
 std::vector<SimpleItemData> PlayerLevel::GetCurLvRewardItemIds(int32_t level) const {
   std::string t = std::to_string(level);
   for (const auto& r : _rules)
-    if (r.level == t) return TaskMgr::ConvertTaskItemToList("current level ==>" + t, r.rewarditem).value_or(std::vector<SimpleItemData>{});
+    if (r.level == t) return ParseItemList("current level ==>" + t, r.rewarditem).value_or(std::vector<SimpleItemData>{});
   return {};
 }
 

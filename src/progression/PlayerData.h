@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "orders/SimpleItemData.h"
-#include "persistence/PlayerSaving.h"
+#include "common/PlayerSaving.h"
+#include "common/SimpleItemData.h"
 
 class ItemRules;
 

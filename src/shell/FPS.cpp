@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "content/Fun.h"
+#include "common/Fun.h"
+#include "common/FunManager.h"
 #include "engine/core/FrameTime.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
-#include "shell/FunManager.h"
 
 int FPS::qualityLevel = 0;
 

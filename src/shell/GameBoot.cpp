@@ -2,17 +2,17 @@
 
 #include <spdlog/spdlog.h>
 
+#include "common/ClientTimer.h"
 #include "content/DataDownLoader.h"
+#include "content/MainRoot.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Resources.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneManager.h"
 #include "orders/TaskMgr.h"
 #include "protection/AntiAddictionMgr.h"
-#include "shell/ClientTimer.h"
 #include "shell/GameDump.h"
 #include "shell/MainGameLogic.h"
-#include "shell/MainRoot.h"
 #include "shell/NonDestroyObj.h"
 #include "shell/StartupTiming.h"
 #include "ui/AudioMgr.h"

@@ -2,11 +2,11 @@
 
 #include "board/CellDataMgr.h"
 #include "board/MergeGameManager.h"
+#include "common/GameData.h"
+#include "common/GlobalData.h"
+#include "common/PlayerSaving.h"
 #include "orders/TaskMgr.h"
-#include "persistence/PlayerSaving.h"
 #include "progression/PlayerData.h"
-#include "shell/GlobalData.h"
-#include "board/GameData.h"
 
 using nlohmann::ordered_json;
 

@@ -6,10 +6,11 @@
 #include "analytics/VantAnalytics.h"
 #include "content/DataDownLoader.h"
 #include "content/DownloadObj.h"
+#include "content/MainRoot.h"
 #include "engine/core/FrameTime.h"
-#include "engine/core/Routine.h"
 #include "engine/core/Services.h"
 #include "engine/platform/SettingsStore.h"
+#include "engine/scene/Routine.h"
 #include "host/CommonUtils.h"
 #include "orders/TaskMgr.h"
 #include "protection/AntiAddictionMgr.h"
@@ -31,6 +32,9 @@ void MainGameLogic::start() {
   auto splash = std::make_unique<SplashSceneState>(m_sceneStateController.get());
   m_sceneStateController->setState(std::move(splash), "Splash", false);
   globalData = std::make_unique<GlobalData>();
+  MainRoot::LoadPkg = [] {
+    if (instance) instance->LoadPkg();
+  };
 }
 
 void MainGameLogic::update(float) {
@@ -38,7 +42,10 @@ void MainGameLogic::update(float) {
 }
 
 void MainGameLogic::onDestroy() {
-  if (instance == this) instance = nullptr;
+  if (instance == this) {
+    instance = nullptr;
+    MainRoot::LoadPkg = nullptr;
+  }
 }
 
 void MainGameLogic::LoadPkg() {

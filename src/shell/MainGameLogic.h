@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "common/GlobalData.h"
 #include "engine/scene/Node.h"
-#include "shell/GlobalData.h"
 #include "shell/SceneState.h"
 
 class DownloadPkgObj;

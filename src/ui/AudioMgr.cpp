@@ -4,13 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/PlayerSaving.h"
+#include "common/PrefsKey.h"
 #include "content/CommonUtil.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Resources.h"
 #include "host/CommonUtils.h"
-#include "persistence/PlayerSaving.h"
-#include "persistence/PrefsKey.h"
 
 AudioMgr* AudioMgr::Instance = nullptr;
 

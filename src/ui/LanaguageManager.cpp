@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/GlobalData.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Device.h"
 #include "engine/ui/Text.h"
-#include "shell/GlobalData.h"
 
 LanaguageManager* LanaguageManager::Instance = nullptr;
 

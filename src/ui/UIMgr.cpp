@@ -9,8 +9,8 @@
 #include "engine/platform/Device.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneManager.h"
-#include "engine/scene/WorldView.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/WorldView.h"
 #include "ui/PanelTemplate.h"
 
 UIMgr* UIMgr::Instance = nullptr;

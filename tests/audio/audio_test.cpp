@@ -6,7 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "content/Fun.h"
+#include "common/Fun.h"
+#include "common/PlayerSaving.h"
 #include "engine/audio/SdlMixerAudio.h"
 #include "engine/audio/SilentAudio.h"
 #include "engine/core/Log.h"
@@ -15,7 +16,6 @@
 #include "engine/platform/Resources.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/scene/Node.h"
-#include "persistence/PlayerSaving.h"
 #include "ui/AudioMgr.h"
 
 namespace fs = std::filesystem;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "common/GlobalData.h"
 #include "engine/core/Log.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Device.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Text.h"
-#include "shell/GlobalData.h"
 #include "ui/LanaguageManager.h"
 
 namespace {

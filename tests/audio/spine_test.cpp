@@ -7,12 +7,12 @@
 #include "content/PkgCodec.h"
 #include "engine/anim/SkeletonAnimation.h"
 #include "engine/core/Log.h"
-#include "engine/core/Routine.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Resources.h"
 #include "engine/render/Picture.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Routine.h"
 #include "ui/SpineLoader.h"
 
 namespace fs = std::filesystem;

@@ -12,24 +12,24 @@
 #include <thread>
 #include <unistd.h>
 
+#include "common/FunManager.h"
+#include "common/GlobalData.h"
+#include "common/PlayerSaving.h"
 #include "content/AssetArchive.h"
 #include "content/AsyncTaskLoader.h"
 #include "content/ConfigJson.h"
 #include "content/ContentSettings.h"
 #include "content/DataDownLoader.h"
+#include "content/MainRoot.h"
 #include "content/PkgCodec.h"
 #include "engine/core/Clock.h"
-#include "engine/core/Routine.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Http.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Routine.h"
 #include "persistence/DB.h"
-#include "persistence/PlayerSaving.h"
-#include "shell/FunManager.h"
-#include "shell/GlobalData.h"
-#include "shell/MainRoot.h"
 
 namespace content_test {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "engine/core/Routine.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Routine.h"
 
 using namespace eng;
 

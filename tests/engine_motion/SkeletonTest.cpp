@@ -11,8 +11,8 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Resources.h"
 #include "engine/render/Picture.h"
-#include "engine/scene/WorldView.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/WorldView.h"
 
 using namespace eng;
 

@@ -49,10 +49,10 @@ TEST(CameraTest, WorldAndCanvasOnAWideScreen) {
   Node root("Canvas");
   Canvas* canvas = root.addComponent<Canvas>();
   canvas->setScreenSize(1080, 2400);
-  Vec2 c = cam.worldToCanvas({1, -2, 0}, *canvas);
+  Vec2 c = canvas->worldToCanvas({1, -2, 0}, cam);
   EXPECT_NEAR(c.x, 100, 1e-3);
   EXPECT_NEAR(c.y, -200, 1e-3);
-  Vec3 w = cam.canvasToWorld(c, *canvas);
+  Vec3 w = canvas->canvasToWorld(c, cam);
   EXPECT_NEAR(w.x, 1, 1e-4);
   EXPECT_NEAR(w.y, -2, 1e-4);
 }

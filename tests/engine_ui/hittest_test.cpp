@@ -2,13 +2,13 @@
 
 #include "engine/input/Input.h"
 #include "engine/scene/Camera.h"
-#include "engine/scene/WorldView.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/HitTest.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/WorldView.h"
 
 using namespace eng;
 

@@ -8,10 +8,10 @@
 #include "engine/render/Picture.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/scene/Camera.h"
-#include "engine/scene/WorldView.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/WorldView.h"
 
 using namespace eng;
 

@@ -3,14 +3,14 @@
 #include <filesystem>
 #include <memory>
 
+#include "common/PlayerSaving.h"
+#include "common/PrefsKey.h"
+#include "common/SavedKeys.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/Log.h"
 #include "engine/core/Services.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/platform/SqliteSettingsStore.h"
-#include "persistence/PlayerSaving.h"
-#include "persistence/PrefsKey.h"
-#include "persistence/SavedKeys.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <sstream>
 
 #include "BuildConfig.h"
+#include "common/Fun.h"
+#include "content/MainRoot.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
-#include "content/Fun.h"
 #include "host/CommonUtils.h"
 #include "persistence/DB.h"
 #include "persistence/UserData.h"
-#include "shell/MainRoot.h"
 
 namespace fs = std::filesystem;
 
@@ -266,14 +266,7 @@ TEST_F(ProfileTest, InitPlayerDataSettlesChannelFirstRunAndVersion) {
   // Later calls take a changed version code.
   root.initPlayerData();
   EXPECT_EQ(fresh.now_release_no, PlatformFun::GetVerCode());
-
-  // Each start runs it once the profile is loaded.
-  UserData::setInstance(nullptr);
-  MainRoot::inst = &root;
-  start();
-  MainRoot::inst = nullptr;
-  EXPECT_FALSE(UserData::inst->isInit);
-  EXPECT_EQ(UserData::inst->channel.get(), PlatformFun::GetChannelName());
+  // (That each start runs it once the profile is loaded is a test of the configuration step.)
 }
 
 TEST_F(ProfileTest, FailedWriteIsLoggedAndDoesNotThrow) {

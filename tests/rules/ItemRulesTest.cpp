@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "board/ItemRules.h"
+#include "catalogue/ItemRules.h"
 #include "tests/rules/RulesFixture.h"
 
 namespace {

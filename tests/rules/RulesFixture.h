@@ -11,20 +11,20 @@
 
 #include "analytics/NativeAnalytics.h"
 #include "board/CellDataMgr.h"
-#include "board/GameData.h"
 #include "board/IGamePanels.h"
-#include "board/ItemRules.h"
 #include "board/MergeGameManager.h"
+#include "catalogue/ItemRules.h"
+#include "common/ClientTimer.h"
+#include "common/EventDispatcher.h"
+#include "common/GameData.h"
+#include "common/GlobalData.h"
+#include "common/PlayerSaving.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Services.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/scene/Node.h"
 #include "orders/TaskMgr.h"
-#include "persistence/PlayerSaving.h"
 #include "progression/PlayerData.h"
-#include "shell/ClientTimer.h"
-#include "shell/EventDispatcher.h"
-#include "shell/GlobalData.h"
 
 inline void PrintTo(const Index& i, std::ostream* os) { *os << "[" << i.X << "," << i.Y << "]"; }
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "common/ClientTimer.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Services.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/scene/Node.h"
-#include "shell/ClientTimer.h"
 
 namespace {
 

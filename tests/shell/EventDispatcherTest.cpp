@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "common/EventDispatcher.h"
 #include "engine/core/Log.h"
 #include "engine/core/Services.h"
 #include "engine/platform/SettingsStore.h"
-#include "shell/EventDispatcher.h"
 
 namespace {
 

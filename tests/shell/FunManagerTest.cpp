@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "content/Fun.h"
+#include "common/Fun.h"
+#include "common/FunManager.h"
 #include "engine/core/Clock.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/FrameTime.h"
@@ -12,7 +13,6 @@
 #include "engine/scene/Node.h"
 #include "engine/ui/Text.h"
 #include "shell/FPS.h"
-#include "shell/FunManager.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <fstream>
 #include <memory>
 
+#include "common/Fun.h"
+#include "common/GlobalData.h"
 #include "content/CFunc.h"
 #include "content/CommonUtil.h"
-#include "content/Fun.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
-#include "shell/GlobalData.h"
 
 namespace fs = std::filesystem;
 

@@ -5,19 +5,19 @@
 #include <spdlog/spdlog.h>
 
 #include "board/CellDataMgr.h"
-#include "board/GameData.h"
 #include "board/IGamePanels.h"
-#include "board/ItemRules.h"
 #include "board/MergeGameManager.h"
+#include "catalogue/ItemRules.h"
+#include "common/EventDispatcher.h"
+#include "common/GameData.h"
+#include "common/GlobalData.h"
+#include "common/PlayerSaving.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Services.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/scene/Node.h"
 #include "orders/TaskMgr.h"
-#include "persistence/PlayerSaving.h"
 #include "progression/PlayerData.h"
-#include "shell/EventDispatcher.h"
-#include "shell/GlobalData.h"
 
 namespace contentcheck {
 

@@ -1,9 +1,9 @@
 // MainRoot::initPlayerData: brings the user profile in line with what the host reports.
 #include <spdlog/spdlog.h>
 
+#include "content/MainRoot.h"
 #include "host/CommonUtils.h"
 #include "persistence/UserData.h"
-#include "shell/MainRoot.h"
 
 void MainRoot::initPlayerData() {
   UserData* u = UserData::inst;

@@ -1,10 +1,10 @@
-#include "engine/core/FrameStep.h"
+#include "engine/runtime/FrameStep.h"
 
 #include "engine/core/FrameTime.h"
-#include "engine/core/Routine.h"
 #include "engine/core/Services.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Http.h"
+#include "engine/scene/Routine.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/tween/TweenManager.h"
 

@@ -1,4 +1,4 @@
-#include "engine/core/App.h"
+#include "engine/runtime/App.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -10,10 +10,8 @@
 
 #include "engine/audio/SdlMixerAudio.h"
 #include "engine/audio/SilentAudio.h"
-#include "engine/core/FrameStep.h"
 #include "engine/core/FrameTime.h"
 #include "engine/core/Log.h"
-#include "engine/core/Routine.h"
 #include "engine/core/Services.h"
 #include "engine/input/Input.h"
 #include "engine/platform/DesktopDevice.h"
@@ -23,7 +21,9 @@
 #include "engine/platform/SqliteSettingsStore.h"
 #include "engine/render/NullRenderer.h"
 #include "engine/render/SdlRenderer.h"
+#include "engine/runtime/FrameStep.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/Routine.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Canvas.h"

@@ -1,10 +1,10 @@
-#include "board/ItemRules.h"
+#include "catalogue/ItemRules.h"
 
 #include <spdlog/spdlog.h>
 
 #include <charconv>
 
-#include "shell/GlobalData.h"
+#include "common/GlobalData.h"
 
 namespace {
 
@@ -70,6 +70,26 @@ bool ParseInt32(const std::string& s, int32_t& out) {
   if (ec != std::errc() || ptr != s.data() + e) return false;
   out = v;
   return true;
+}
+
+std::optional<std::vector<SimpleItemData>> ParseItemList(const std::string& owner, const std::string& text) {
+  if (text.empty()) {
+    spdlog::info("current info isNull , taskID ==>{}", owner);
+    return std::nullopt;
+  }
+  std::vector<SimpleItemData> list;
+  for (const auto& e : SplitText(text, '|')) {
+    if (e.empty()) continue;
+    auto f = SplitText(e, ':');
+    if (f.size() != 2) continue;
+    int32_t item, count;
+    if (!ParseInt32(f[0], item) || !ParseInt32(f[1], count)) {
+      spdlog::info("current value is invalid, taskID ==>{}", owner);
+      continue;
+    }
+    list.push_back({item, count});
+  }
+  return list;
 }
 
 void from_json(const nlohmann::json& j, ItemRule& r) {

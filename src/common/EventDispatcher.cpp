@@ -1,10 +1,10 @@
-#include "shell/EventDispatcher.h"
+#include "common/EventDispatcher.h"
 
 #include <cxxabi.h>
 
 #include <cstdlib>
 
-#include "persistence/PlayerSaving.h"
+#include "common/PlayerSaving.h"
 
 namespace event_detail {
 

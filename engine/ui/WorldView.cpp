@@ -1,4 +1,4 @@
-#include "engine/scene/WorldView.h"
+#include "engine/ui/WorldView.h"
 
 #include <algorithm>
 #include <vector>

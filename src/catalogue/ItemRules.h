@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/SimpleItemData.h"
+
 // What a consumable gives.
 enum class UseEffectType : int32_t { Exp = 0, Strength = 1, Coin = 2, Diamonds = 3 };
 
@@ -88,3 +90,7 @@ class ItemRules {
 std::vector<std::string> SplitText(const std::string& s, char sep);
 // Whole-text decimal parse; false when the text is not an integer.
 bool ParseInt32(const std::string& s, int32_t& out);
+// The entries of an item-list text ("id:count|id:count"), in text order. An entry that is not
+// two numbers is skipped (logged with `owner`, the order or level it belongs to); an empty text
+// gives nothing (logged).
+std::optional<std::vector<SimpleItemData>> ParseItemList(const std::string& owner, const std::string& text);

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@ class Routine;
 struct ConfigJson;
 
 // The boot object: fetches the remote configuration and starts the package loads.
+// (The configuration step itself is in RemoteConfig.cpp, the profile's host values in
+// InitPlayerData.cpp.)
 class MainRoot : public eng::Component {
  public:
   static MainRoot* inst;
@@ -38,6 +41,10 @@ class MainRoot : public eng::Component {
   static std::shared_ptr<ConfigJson> initCdnConfig(const std::string& result, int isLocal);
   // Brings the user profile in line with the host (channel, version code).
   void initPlayerData();
+
+  // Starts the "game" and "json" package loads once the configuration is settled; the game's
+  // logic sets it (without it the data chain ends after the configuration).
+  static std::function<void()> LoadPkg;
 
  protected:
   // The data chain: save tables, clock, remote configuration, packages.

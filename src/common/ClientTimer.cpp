@@ -1,4 +1,4 @@
-#include "shell/ClientTimer.h"
+#include "common/ClientTimer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,8 +6,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "common/PlayerSaving.h"
 #include "engine/core/Clock.h"
-#include "persistence/PlayerSaving.h"
 
 ClientTimer* ClientTimer::instance = nullptr;
 

@@ -1,4 +1,4 @@
-#include "persistence/PlayerSaving.h"
+#include "common/PlayerSaving.h"
 
 #include <charconv>
 

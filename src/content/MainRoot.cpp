@@ -1,16 +1,16 @@
-#include "shell/MainRoot.h"
+#include "content/MainRoot.h"
 
 #include <spdlog/spdlog.h>
 
-#include "engine/core/Routine.h"
+#include "common/FunManager.h"
+#include "common/PlayerSaving.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Device.h"
+#include "engine/scene/Routine.h"
 #include "persistence/DB.h"
-#include "persistence/PlayerSaving.h"
-#include "shell/FunManager.h"
-#include "shell/MainGameLogic.h"
 
 MainRoot* MainRoot::inst = nullptr;
+std::function<void()> MainRoot::LoadPkg;
 
 namespace {
 // The save-table manager lives as long as the boot object.
@@ -50,7 +50,7 @@ eng::Routine MainRoot::FirstEnable() {
 
 eng::Routine MainRoot::StartNet() {
   co_await LoadCdnConfig();
-  if (MainGameLogic::instance) MainGameLogic::instance->LoadPkg();
+  if (LoadPkg) LoadPkg();
   spdlog::info("<color=#5f769e>加载PKG --- 结束</color>");
 }
 

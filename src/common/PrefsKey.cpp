@@ -1,4 +1,4 @@
-#include "persistence/PrefsKey.h"
+#include "common/PrefsKey.h"
 
 namespace {
 void replaceAll(std::string& s, const std::string& what, const std::string& with) {

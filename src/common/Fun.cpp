@@ -1,4 +1,4 @@
-#include "content/Fun.h"
+#include "common/Fun.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,9 +6,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include "common/FunManager.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Files.h"
-#include "shell/FunManager.h"
 
 std::string Fun::persistentDataPath;
 std::string Fun::streamingAssetsPath;

@@ -1,4 +1,4 @@
-#include "persistence/SavedKeys.h"
+#include "common/SavedKeys.h"
 
 #include <array>
 

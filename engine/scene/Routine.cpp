@@ -1,4 +1,4 @@
-#include "engine/core/Routine.h"
+#include "engine/scene/Routine.h"
 
 #include <spdlog/spdlog.h>
 

@@ -16,7 +16,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "shell/EventName.h"
+#include "common/EventName.h"
 
 namespace event_detail {
 

@@ -1,4 +1,4 @@
-#include "shell/FunManager.h"
+#include "common/FunManager.h"
 
 #include <spdlog/spdlog.h>
 

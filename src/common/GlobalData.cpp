@@ -1,4 +1,4 @@
-#include "shell/GlobalData.h"
+#include "common/GlobalData.h"
 
 #include <spdlog/spdlog.h>
 

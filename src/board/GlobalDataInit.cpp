@@ -1,9 +1,9 @@
 // GlobalData::Init: the game data, created once the "json" package is in.
 #include "board/CellDataMgr.h"
-#include "board/GameData.h"
-#include "board/ItemRules.h"
+#include "catalogue/ItemRules.h"
+#include "common/GameData.h"
+#include "common/GlobalData.h"
 #include "progression/PlayerData.h"
-#include "shell/GlobalData.h"
 
 namespace {
 GlobalData* g_current = nullptr;

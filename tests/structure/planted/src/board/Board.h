@@ -1,0 +1,3 @@
+#pragma once
+// Planted: half of a cycle between two folders.
+#include "orders/Orders.h"

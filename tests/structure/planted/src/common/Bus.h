@@ -1,0 +1,3 @@
+#pragma once
+// Planted: the game reaching into the program.
+#include "app/QaDriver.h"

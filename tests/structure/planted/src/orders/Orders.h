@@ -1,0 +1,3 @@
+#pragma once
+// Planted: the other half.
+#include "board/Board.h"
