@@ -16,7 +16,7 @@ namespace {
 // counts as there when it is this close.
 constexpr double kClockSlack = 1e-6;
 
-// The operations and the arguments each takes, in the order error messages list them.
+// The operations and the arguments each takes (listed in this order by error messages).
 const std::map<std::string, std::vector<std::string>>& knownOps() {
   static const std::map<std::string, std::vector<std::string>> ops = {
       {"frames", {"n"}},
@@ -80,7 +80,7 @@ class Args {
   int64_t whole(const char* key) {
     const json* v = get(key, "a whole number", false);
     if (!v) return 0;
-    if (v->is_number_integer() && !(v->is_number_unsigned() && v->get<uint64_t>() > uint64_t(INT64_MAX)))
+    if (v->is_number_integer() && !(v->is_number_unsigned() && v->get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max())))
       return v->get<int64_t>();
     if (v->is_number_float()) {
       double d = v->get<double>();
