@@ -1,11 +1,132 @@
 #include "QaDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <limits>
+#include <map>
 #include <sstream>
 
 using nlohmann::json;
+
+namespace {
+
+// A sum of fixed steps is not exact (150 × 1/60 can fall a hair short of 2.5): the clock
+// counts as there when it is this close.
+constexpr double kClockSlack = 1e-6;
+
+// The operations and the arguments each takes (listed in this order by error messages).
+const std::map<std::string, std::vector<std::string>>& knownOps() {
+  static const std::map<std::string, std::vector<std::string>> ops = {
+      {"frames", {"n"}},
+      {"wait", {"seconds"}},
+      {"until", {"panel", "node", "state", "timeout"}},
+      {"tap", {"node", "x", "y"}},
+      {"tap_cell", {"cell"}},
+      {"drag", {"from_cell", "to_cell"}},
+      {"clock", {"advance_ms"}},
+      {"screenshot", {"path"}},
+      {"dump", {"path"}},
+      {"dump_nodes", {"path"}},
+      {"expect", {"path", "equals", "at_least", "at_most"}},
+      {"quit", {}},
+  };
+  return ops;
+}
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::string listOf(const std::vector<std::string>& names, bool quote) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + (quote ? quoted(n) : n);
+  return out;
+}
+
+// Texts from the game need not be valid UTF-8; dumping them must not throw.
+std::string compact(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string pretty(const json& j) { return j.dump(2, ' ', false, json::error_handler_t::replace); }
+
+std::string seconds(double s) {
+  std::ostringstream out;
+  out << s << " s";
+  return out.str();
+}
+
+// Typed reading of one operation's arguments. The first problem is kept and names the argument,
+// what it should be and what the line gave, so a script author can mend the line from it.
+class Args {
+ public:
+  Args(const json& op, const std::string& name) : op_(op), name_(name) {}
+
+  const std::string& error() const { return error_; }
+  bool has(const char* key) const { return op_.contains(key); }
+  void fail(const std::string& message) {
+    if (error_.empty()) error_ = message;
+  }
+
+  double number(const char* key, std::optional<double> fallback = std::nullopt) {
+    const json* v = get(key, "a number", fallback.has_value());
+    if (!v) return fallback.value_or(0);
+    if (v->is_number()) return v->get<double>();
+    wrong(key, "a number", *v);
+    return 0;
+  }
+  double nonNegative(const char* key, std::optional<double> fallback = std::nullopt) {
+    double d = number(key, fallback);
+    if (d < 0) fail(quoted(key) + " must be 0 or more, not " + op_[key].dump());
+    return d;
+  }
+  int64_t whole(const char* key) {
+    const json* v = get(key, "a whole number", false);
+    if (!v) return 0;
+    if (v->is_number_integer() && !(v->is_number_unsigned() && v->get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max())))
+      return v->get<int64_t>();
+    if (v->is_number_float()) {
+      double d = v->get<double>();
+      if (d == std::floor(d) && std::fabs(d) < 9e15) return static_cast<int64_t>(d);
+    }
+    wrong(key, "a whole number", *v);
+    return 0;
+  }
+  std::string text(const char* key) {
+    const json* v = get(key, "a text", false);
+    if (!v) return {};
+    if (v->is_string()) return v->get<std::string>();
+    wrong(key, "a text", *v);
+    return {};
+  }
+  // A board cell [x, y]: column x from the left, row y from the top.
+  std::pair<int, int> cell(const char* key) {
+    const char* kind = "a cell [x, y] of two whole numbers";
+    const json* v = get(key, kind, false);
+    if (!v) return {0, 0};
+    auto coordinate = [](const json& c) { return c.is_number_integer() && std::fabs(c.get<double>()) < 1e6; };
+    if (v->is_array() && v->size() == 2 && coordinate((*v)[0]) && coordinate((*v)[1]))
+      return {(*v)[0].get<int>(), (*v)[1].get<int>()};
+    wrong(key, kind, *v);
+    return {0, 0};
+  }
+
+ private:
+  const json* get(const char* key, const char* kind, bool optional) {
+    auto it = op_.find(key);
+    if (it != op_.end()) return &*it;
+    if (!optional) fail(name_ + " needs " + quoted(key) + " (" + kind + ")");
+    return nullptr;
+  }
+  void wrong(const char* key, const char* kind, const json& v) {
+    fail(quoted(key) + " must be " + kind + ", not " + compact(v));
+  }
+
+  const json& op_;
+  const std::string& name_;
+  std::string error_;
+};
+
+std::string describe(const json* v) { return v ? compact(*v) : "absent"; }
+
+}  // namespace
 
 int QaDriver::runFile(const std::string& path) {
   std::ifstream in(path);
@@ -26,14 +147,17 @@ int QaDriver::runText(const std::string& text) {
     ++lineNo;
     size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos || line[first] == '#') continue;
+    std::string err;
     json op;
     try {
       op = json::parse(line);
-    } catch (const std::exception& e) {
-      std::cerr << "line " << lineNo << ": malformed line: " << e.what() << "\n" << line << "\n";
-      return 1;
+    } catch (const json::parse_error& e) {
+      err = std::string("not JSON: ") +
+            (e.byte > line.size() ? "the line ends before the object does"
+                                  : "syntax error near character " + std::to_string(e.byte)) +
+            " (each line is one JSON object, e.g. {\"op\":\"frames\",\"n\":1})";
     }
-    std::string err = op.is_object() ? runLine(op) : "a line must be one JSON object";
+    if (err.empty()) err = op.is_object() ? runLine(op) : "not a JSON object: each line is one {\"op\":...} object";
     if (!err.empty()) {
       std::cerr << "line " << lineNo << ": " << err << "\n" << line << "\n";
       return 1;
@@ -64,8 +188,13 @@ const json* QaDriver::lookup(const json& root, const std::string& path) {
   return cur;
 }
 
-void QaDriver::frames(int n) {
-  for (int i = 0; i < n && !host_.quitRequested(); ++i) host_.frame();
+void QaDriver::frames(int64_t n) {
+  for (int64_t i = 0; i < n && !host_.quitRequested(); ++i) host_.frame();
+}
+
+void QaDriver::advance(double s) {
+  const double start = host_.clockSeconds();
+  while (host_.clockSeconds() - start < s - kClockSlack && !host_.quitRequested()) host_.frame();
 }
 
 void QaDriver::tapAt(eng::Vec2 screen) {
@@ -89,20 +218,7 @@ std::string QaDriver::drag(eng::Vec2 from, eng::Vec2 to) {
   return {};
 }
 
-namespace {
-bool readCell(const json& v, int& x, int& y) {
-  if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer()) return false;
-  x = v[0].get<int>();
-  y = v[1].get<int>();
-  return true;
-}
-
-std::string describe(const json* v) { return v ? v->dump() : "absent"; }
-}  // namespace
-
-std::string QaDriver::waitUntil(const json& op) {
-  double timeout = op.value("timeout", 10.0);
-  int maxFrames = static_cast<int>(std::ceil(timeout / std::max(1e-6, host_.frameSeconds())));
+std::string QaDriver::waitUntil(const json& op, double timeout) {
   std::function<bool()> cond;
   std::string what;
   if (op.contains("panel")) {
@@ -119,7 +235,7 @@ std::string QaDriver::waitUntil(const json& op) {
     std::string node = op["node"].get<std::string>();
     what = "node " + node;
     cond = [this, node] { return host_.nodeVisible(node); };
-  } else if (op.contains("state")) {
+  } else {
     std::string state = op["state"].get<std::string>();
     what = "state " + state;
     cond = [this, state] {
@@ -127,87 +243,118 @@ std::string QaDriver::waitUntil(const json& op) {
       auto it = d.find("state");
       return it != d.end() && it->is_string() && it->get<std::string>() == state;
     };
-  } else {
-    return "until needs \"panel\", \"node\" or \"state\"";
   }
-  for (int i = 0; i <= maxFrames; ++i) {
+  // Game time, not frames: in real time the frames come as fast as the machine draws them.
+  const double start = host_.clockSeconds();
+  for (;;) {
     if (cond()) return {};
     if (host_.quitRequested()) return "the game quit while waiting for " + what;
+    if (host_.clockSeconds() - start >= timeout - kClockSlack) break;
     host_.frame();
   }
-  return "timed out after " + std::to_string(timeout) + " s waiting for " + what;
+  return "timed out after " + seconds(timeout) + " waiting for " + what;
 }
 
 std::string QaDriver::runLine(const json& op) {
-  if (!op.contains("op") || !op["op"].is_string()) return "missing \"op\"";
-  const std::string name = op["op"];
-  try {
-    if (name == "frames") {
-      frames(op.at("n").get<int>());
-    } else if (name == "wait") {
-      double s = op.at("seconds").get<double>();
-      frames(static_cast<int>(std::llround(s / std::max(1e-6, host_.frameSeconds()))));
-    } else if (name == "until") {
-      return waitUntil(op);
-    } else if (name == "tap") {
-      if (op.contains("node")) {
-        auto c = host_.nodeScreenCenter(op["node"].get<std::string>());
-        if (!c) return "no visible node " + op["node"].get<std::string>();
-        tapAt(*c);
-      } else if (op.contains("x") && op.contains("y")) {
-        tapAt(host_.canvasToScreen({op["x"].get<float>(), op["y"].get<float>()}));
-      } else {
-        return "tap needs \"node\" or \"x\" and \"y\"";
+  auto opIt = op.find("op");
+  if (opIt == op.end()) return "no \"op\": each line names its operation, e.g. {\"op\":\"frames\",\"n\":1}";
+  if (!opIt->is_string()) return "\"op\" must be the name of an operation, not " + opIt->dump();
+  const std::string name = *opIt;
+  auto known = knownOps().find(name);
+  if (known == knownOps().end()) {
+    std::vector<std::string> names;
+    for (auto& [n, args] : knownOps()) names.push_back(n);
+    return "unknown operation " + quoted(name) + " (known: " + listOf(names, false) + ")";
+  }
+  const std::vector<std::string>& allowed = known->second;
+  for (auto& [key, value] : op.items()) {
+    if (key == "op" || std::find(allowed.begin(), allowed.end(), key) != allowed.end()) continue;
+    return "unknown argument " + quoted(key) + " for " + name +
+           (allowed.empty() ? " (it takes none)" : " (it takes " + listOf(allowed, true) + ")");
+  }
+
+  Args args(op, name);
+  if (name == "frames") {
+    int64_t n = args.whole("n");
+    if (args.error().empty() && n < 0) args.fail("\"n\" must be 0 or more, not " + std::to_string(n));
+    if (!args.error().empty()) return args.error();
+    frames(n);
+  } else if (name == "wait") {
+    double s = args.nonNegative("seconds");
+    if (!args.error().empty()) return args.error();
+    advance(s);
+  } else if (name == "until") {
+    int targets = 0;
+    for (const char* key : {"panel", "node", "state"})
+      if (args.has(key)) {
+        ++targets;
+        args.text(key);
       }
-    } else if (name == "tap_cell") {
-      int x, y;
-      if (!readCell(op.at("cell"), x, y)) return "\"cell\" must be [x, y]";
-      auto c = host_.cellScreenCenter(x, y);
-      if (!c) return "no board cell on screen at [" + std::to_string(x) + ", " + std::to_string(y) + "]";
+    if (targets != 1) args.fail("until waits for one of \"panel\", \"node\" or \"state\"");
+    double timeout = args.nonNegative("timeout", 10.0);
+    if (!args.error().empty()) return args.error();
+    return waitUntil(op, timeout);
+  } else if (name == "tap") {
+    if (args.has("node")) {
+      if (args.has("x") || args.has("y")) return "tap takes \"node\" or \"x\" and \"y\", not both";
+      std::string node = args.text("node");
+      if (!args.error().empty()) return args.error();
+      auto c = host_.nodeScreenCenter(node);
+      if (!c) return "no visible node " + node;
       tapAt(*c);
-    } else if (name == "drag") {
-      int fx, fy, tx, ty;
-      if (!readCell(op.at("from_cell"), fx, fy) || !readCell(op.at("to_cell"), tx, ty))
-        return "\"from_cell\" and \"to_cell\" must be [x, y]";
-      auto a = host_.cellScreenCenter(fx, fy);
-      auto b = host_.cellScreenCenter(tx, ty);
-      if (!a || !b) return "no board on screen to drag on";
-      return drag(*a, *b);
-    } else if (name == "clock") {
-      host_.advanceDeviceClock(op.at("advance_ms").get<int64_t>());
-    } else if (name == "screenshot") {
-      std::string err;
-      if (!host_.screenshot(op.at("path").get<std::string>(), &err)) return "screenshot failed: " + err;
-    } else if (name == "dump" || name == "dump_nodes") {
-      std::string path = op.at("path").get<std::string>();
-      std::ofstream out(path);
-      if (!out) return "cannot write " + path;
-      out << (name == "dump" ? host_.dump() : host_.dumpNodes()).dump(2) << "\n";
-    } else if (name == "expect") {
-      std::string path = op.at("path").get<std::string>();
-      json d = host_.dump();
-      const json* v = lookup(d, path);
-      if (op.contains("equals")) {
-        if (!v || *v != op["equals"]) return "expected " + path + " = " + op["equals"].dump() + ", found " + describe(v);
-      }
-      if (op.contains("at_least")) {
-        if (!v || !v->is_number() || v->get<double>() < op["at_least"].get<double>())
-          return "expected " + path + " >= " + op["at_least"].dump() + ", found " + describe(v);
-      }
-      if (op.contains("at_most")) {
-        if (!v || !v->is_number() || v->get<double>() > op["at_most"].get<double>())
-          return "expected " + path + " <= " + op["at_most"].dump() + ", found " + describe(v);
-      }
-      if (!op.contains("equals") && !op.contains("at_least") && !op.contains("at_most"))
-        return "expect needs \"equals\", \"at_least\" or \"at_most\"";
-    } else if (name == "quit") {
-      host_.quit();
-      quit_ = true;
     } else {
-      return "unknown operation \"" + name + "\"";
+      if (!args.has("x") && !args.has("y")) return "tap needs \"node\" (a node path) or \"x\" and \"y\" (canvas units)";
+      double x = args.number("x"), y = args.number("y");
+      if (!args.error().empty()) return args.error();
+      tapAt(host_.canvasToScreen({static_cast<float>(x), static_cast<float>(y)}));
     }
-  } catch (const json::exception& e) {
-    return std::string("malformed operation: ") + e.what();
+  } else if (name == "tap_cell") {
+    auto [x, y] = args.cell("cell");
+    if (!args.error().empty()) return args.error();
+    auto c = host_.cellScreenCenter(x, y);
+    if (!c) return "no board cell on screen at [" + std::to_string(x) + ", " + std::to_string(y) + "]";
+    tapAt(*c);
+  } else if (name == "drag") {
+    auto [fx, fy] = args.cell("from_cell");
+    auto [tx, ty] = args.cell("to_cell");
+    if (!args.error().empty()) return args.error();
+    auto a = host_.cellScreenCenter(fx, fy);
+    auto b = host_.cellScreenCenter(tx, ty);
+    if (!a || !b) return "no board cell on screen at [" + std::to_string(a ? tx : fx) + ", " + std::to_string(a ? ty : fy) + "]";
+    return drag(*a, *b);
+  } else if (name == "clock") {
+    int64_t ms = args.whole("advance_ms");
+    if (!args.error().empty()) return args.error();
+    host_.advanceDeviceClock(ms);
+  } else if (name == "screenshot") {
+    std::string path = args.text("path");
+    if (!args.error().empty()) return args.error();
+    std::string err;
+    if (!host_.screenshot(path, &err)) return "screenshot failed: " + err;
+  } else if (name == "dump" || name == "dump_nodes") {
+    std::string path = args.text("path");
+    if (!args.error().empty()) return args.error();
+    std::ofstream out(path);
+    if (!out) return "cannot write " + path;
+    out << pretty(name == "dump" ? host_.dump() : host_.dumpNodes()) << "\n";
+  } else if (name == "expect") {
+    std::string path = args.text("path");
+    std::optional<double> least, most;
+    if (args.has("at_least")) least = args.number("at_least");
+    if (args.has("at_most")) most = args.number("at_most");
+    if (!args.has("equals") && !least && !most) args.fail("expect needs \"equals\", \"at_least\" or \"at_most\"");
+    if (!args.error().empty()) return args.error();
+    json d = host_.dump();
+    const json* v = lookup(d, path);
+    if (op.contains("equals") && (!v || *v != op["equals"]))
+      return "expected " + path + " = " + op["equals"].dump() + ", found " + describe(v);
+    if (least && (!v || !v->is_number() || v->get<double>() < *least))
+      return "expected " + path + " >= " + op["at_least"].dump() + ", found " + describe(v);
+    if (most && (!v || !v->is_number() || v->get<double>() > *most))
+      return "expected " + path + " <= " + op["at_most"].dump() + ", found " + describe(v);
+  } else if (name == "quit") {
+    host_.quit();
+    quit_ = true;
   }
   return {};
 }

@@ -12,8 +12,10 @@
 class QaHost {
  public:
   virtual ~QaHost() = default;
-  virtual void frame() = 0;                 // run one frame
-  virtual double frameSeconds() const = 0;  // game seconds one frame advances (fixed step)
+  virtual void frame() = 0;  // run one frame
+  // Game seconds the frame loop has counted so far: frames × step with a fixed step, else the
+  // measured frame times. Waits and time-outs are measured on it, never in frames.
+  virtual double clockSeconds() const = 0;
   virtual bool quitRequested() const = 0;
   // Pointer input at a screen pixel position.
   virtual void pointerDown(eng::Vec2 screen) = 0;
@@ -45,10 +47,12 @@ class QaDriver {
  private:
   // Returns empty on success, else the failure message.
   std::string runLine(const nlohmann::json& op);
-  std::string waitUntil(const nlohmann::json& op);
+  std::string waitUntil(const nlohmann::json& op, double timeout);
   std::string drag(eng::Vec2 from, eng::Vec2 to);
   void tapAt(eng::Vec2 screen);
-  void frames(int n);
+  void frames(int64_t n);
+  // Frames until the game clock has moved on by at least this many seconds.
+  void advance(double seconds);
 
   QaHost& host_;
   bool quit_ = false;

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "content/ContentSettings.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Services.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Files.h"
@@ -25,7 +26,7 @@ class AppQaHost final : public QaHost {
  public:
   explicit AppQaHost(eng::App& app) : app_(app) {}
   void frame() override { app_.frame(); }
-  double frameSeconds() const override { return app_.frameSeconds(); }
+  double clockSeconds() const override { return eng::frameTime().unscaledTime; }
   bool quitRequested() const override { return app_.quitRequested(); }
   void pointerDown(eng::Vec2 s) override { app_.input().pointerDown(s); }
   void pointerMove(eng::Vec2 s) override { app_.input().pointerMove(s); }

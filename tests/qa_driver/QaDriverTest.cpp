@@ -29,7 +29,9 @@ class FakeHost : public QaHost {
  public:
   std::vector<std::string> calls;
   int frames = 0;
-  double dt = 0.1;
+  double dt = 0.1;                    // game seconds of each frame, unless frameDt says
+  std::function<double(int)> frameDt;  // seconds of frame n (1, 2, ...): real-time pacing
+  double clock = 0;
   bool quitFlag = false;
   json state = {{"state", "SplashState"},
                 {"player", {{"gold", 100}, {"energy", 80}}},
@@ -42,9 +44,10 @@ class FakeHost : public QaHost {
 
   void frame() override {
     ++frames;
+    clock += frameDt ? frameDt(frames) : dt;
     if (onFrame) onFrame(*this);
   }
-  double frameSeconds() const override { return dt; }
+  double clockSeconds() const override { return clock; }
   bool quitRequested() const override { return quitFlag; }
   void pointerDown(eng::Vec2 s) override { record("down " + pt(s)); }
   void pointerMove(eng::Vec2 s) override { record("move " + pt(s)); }
@@ -160,27 +163,65 @@ TEST(QaDriverTest, ExpectComparesDumpValues) {
   }
 }
 
-TEST(QaDriverTest, ABadLineStopsTheScriptNamingItsLine) {
-  const char* bad[] = {
-      R"({"op":"fly","to":"moon"})",      // unknown operation
-      R"({"op":"frames","n":)",           // not JSON
-      R"([1, 2])",                        // not an object
-      R"({"n":3})",                       // no op
-      R"({"op":"frames"})",               // missing argument
-      R"({"op":"frames","n":"ten"})",     // wrong type
-      R"({"op":"tap"})",                  // no target
-      R"({"op":"tap","node":"Nowhere"})", // no such node
-      R"({"op":"tap_cell","cell":[3]})",  // bad cell
-      R"({"op":"until","timeout":1})",    // nothing to wait for
-      R"({"op":"screenshot","path":""})", // the host could not write it
+TEST(QaDriverTest, ABadLineStopsTheScriptNamingItsLineAndWhatIsWrong) {
+  struct Case {
+    const char* line;
+    const char* says;  // part of the message after "line 3: "
   };
-  for (const char* line : bad) {
+  const Case cases[] = {
+      {R"({"op":"frames","n":)", "not JSON: the line ends before the object does"},
+      {R"({"op":"frames" "n":1})", "not JSON: syntax error near character 18"},
+      {R"([1, 2])", "not a JSON object"},
+      {R"("frames")", "not a JSON object"},
+      {R"({"n":3})", "no \"op\""},
+      {R"({"op":7})", "\"op\" must be the name of an operation, not 7"},
+      {R"({"op":"fly","to":"moon"})", "unknown operation \"fly\" (known: clock, drag, dump,"},
+      {R"({"op":"frames"})", "frames needs \"n\" (a whole number)"},
+      {R"({"op":"frames","n":"ten"})", "\"n\" must be a whole number, not \"ten\""},
+      {R"({"op":"frames","n":2.5})", "\"n\" must be a whole number, not 2.5"},
+      {R"({"op":"frames","n":-1})", "\"n\" must be 0 or more, not -1"},
+      {R"({"op":"frames","m":3})", "unknown argument \"m\" for frames (it takes \"n\")"},
+      {R"({"op":"wait","seconds":"x"})", "\"seconds\" must be a number, not \"x\""},
+      {R"({"op":"wait","seconds":null})", "\"seconds\" must be a number, not null"},
+      {R"({"op":"wait","seconds":-2})", "\"seconds\" must be 0 or more, not -2"},
+      {R"({"op":"wait"})", "wait needs \"seconds\" (a number)"},
+      {R"({"op":"quit","now":true})", "unknown argument \"now\" for quit (it takes none)"},
+      {R"({"op":"until","timeout":1})", "until waits for one of \"panel\", \"node\" or \"state\""},
+      {R"({"op":"until","state":"A","panel":"B"})", "until waits for one of"},
+      {R"({"op":"until","state":["MainSceneState"]})", "\"state\" must be a text, not [\"MainSceneState\"]"},
+      {R"({"op":"until","state":"MainSceneState","timout":1})", "unknown argument \"timout\" for until"},
+      {R"({"op":"until","state":"MainSceneState","timeout":"1"})", "\"timeout\" must be a number, not \"1\""},
+      {R"({"op":"tap"})", "tap needs \"node\" (a node path) or \"x\" and \"y\""},
+      {R"({"op":"tap","x":5})", "tap needs \"y\" (a number)"},
+      {R"({"op":"tap","x":5,"y":"top"})", "\"y\" must be a number, not \"top\""},
+      {R"({"op":"tap","node":"PopUp/TaskPanel/MoveParent/CloseBtn","x":1,"y":1})", "not both"},
+      {R"({"op":"tap","node":5})", "\"node\" must be a text, not 5"},
+      {R"({"op":"tap","node":"Nowhere"})", "no visible node Nowhere"},
+      {R"({"op":"tap_cell","cell":[3]})", "\"cell\" must be a cell [x, y] of two whole numbers, not [3]"},
+      {R"({"op":"tap_cell","cell":[3.5,1]})", "\"cell\" must be a cell [x, y]"},
+      {R"({"op":"tap_cell","cell":[9,1]})", "no board cell on screen at [9, 1]"},
+      {R"({"op":"drag","from_cell":[3,4]})", "drag needs \"to_cell\""},
+      {R"({"op":"drag","from_cell":[3,4],"to_cell":[3,8]})", "no board cell on screen at [3, 8]"},
+      {R"({"op":"clock","advance_ms":"10m"})", "\"advance_ms\" must be a whole number, not \"10m\""},
+      {R"({"op":"screenshot"})", "screenshot needs \"path\" (a text)"},
+      {R"({"op":"screenshot","path":""})", "screenshot failed: no path"},
+      {R"({"op":"dump","path":{"file":"a"}})", "\"path\" must be a text, not {\"file\":\"a\"}"},
+      {R"({"op":"dump","path":"/nonexistent/dir/state.json"})", "cannot write /nonexistent/dir/state.json"},
+      {R"({"op":"expect","path":"player.gold"})", "expect needs \"equals\", \"at_least\" or \"at_most\""},
+      {R"({"op":"expect","path":"player.gold","at_least":"100"})", "\"at_least\" must be a number, not \"100\""},
+      {R"({"op":"expect","equals":100})", "expect needs \"path\" (a text)"},
+  };
+  for (const Case& c : cases) {
     FakeHost host;
     // Blank lines count: the bad one is line 3.
-    Outcome r = run(host, std::string("{\"op\":\"frames\",\"n\":2}\n\n") + line + "\n{\"op\":\"frames\",\"n\":5}\n");
-    EXPECT_EQ(r.rc, 1) << line;
-    EXPECT_EQ(r.err.rfind("line 3: ", 0), 0u) << line << "\n" << r.err;
-    EXPECT_EQ(host.frames, 2) << line;
+    Outcome r = run(host, std::string("{\"op\":\"frames\",\"n\":2}\n\n") + c.line + "\n{\"op\":\"frames\",\"n\":5}\n");
+    EXPECT_EQ(r.rc, 1) << c.line;
+    EXPECT_EQ(r.err.rfind(std::string("line 3: "), 0), 0u) << c.line << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.line << "\n" << r.err;
+    EXPECT_EQ(r.err.find("exception"), std::string::npos) << c.line << "\n" << r.err;
+    EXPECT_EQ(host.frames, 2) << c.line;
+    for (const std::string& call : host.calls)  // no input from the bad line reached the game
+      EXPECT_EQ(call.rfind("screenshot", 0), 0u) << c.line << ": " << call;
   }
   FakeHost host;
   QaDriver driver(host);
@@ -206,6 +247,57 @@ TEST(QaDriverTest, UntilGivesUpAfterItsTimeout) {
   };
   EXPECT_EQ(run(late, "{\"op\":\"until\",\"state\":\"MainSceneState\",\"timeout\":1}\n").rc, 0);
   EXPECT_EQ(late.frames, 10);
+}
+
+// Real-time pacing: frames come as fast as the machine draws them (headless: far above 60 Hz) or
+// slower, and unevenly. A wait is game time, whatever the frame count.
+TEST(QaDriverTest, WaitAndTimeoutsCountGameTimeNotFrames) {
+  struct Case {
+    const char* pacing;
+    double seconds;
+    std::function<double(int)> frameDt;
+    int frames;  // expected with a fixed step, else -1
+    double step; // the longest frame
+  };
+  auto fixed = [](double dt) { return [dt](int) { return dt; }; };
+  const Case cases[] = {
+      {"fixed 0.1 s", 0.5, fixed(0.1), 5, 0.1},
+      {"fixed 1/60 s", 2.5, fixed(1.0 / 60), 150, 1.0 / 60},
+      {"fixed 0.0166667 s", 2.5, fixed(0.0166667), 150, 0.0166667},
+      {"fixed, zero seconds", 0, fixed(0.1), 0, 0.1},
+      {"fast uneven frames", 12, [](int n) { return n % 2 ? 0.004 : 0.011; }, -1, 0.011},
+      {"slow frames", 1, fixed(0.05), 20, 0.05},
+      {"hitches", 3, [](int n) { return n % 10 ? 0.002 : 1.0 / 3; }, -1, 1.0 / 3},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.frameDt = c.frameDt;
+    std::ostringstream script;
+    script << "{\"op\":\"wait\",\"seconds\":" << c.seconds << "}\n";
+    Outcome r = run(host, script.str());
+    EXPECT_EQ(r.rc, 0) << c.pacing << "\n" << r.err;
+    EXPECT_GE(host.clock, c.seconds - 1e-6) << c.pacing;
+    EXPECT_LT(host.clock, c.seconds + c.step - 1e-6) << c.pacing;  // and not a frame more
+    if (c.frames >= 0) {
+      EXPECT_EQ(host.frames, c.frames) << c.pacing;
+    }
+
+    // until gives up on the same clock.
+    FakeHost waiting;
+    waiting.frameDt = c.frameDt;
+    r = run(waiting, "{\"op\":\"until\",\"state\":\"MainSceneState\",\"timeout\":" +
+                         std::to_string(c.seconds) + "}\n");
+    EXPECT_EQ(r.rc, 1) << c.pacing;
+    EXPECT_NE(r.err.find("timed out after"), std::string::npos) << c.pacing << "\n" << r.err;
+    EXPECT_GE(waiting.clock, c.seconds - 1e-6) << c.pacing;
+    EXPECT_LT(waiting.clock, c.seconds + c.step - 1e-6) << c.pacing;
+  }
+
+  // A game that quits during a wait ends it.
+  FakeHost quitting;
+  quitting.onFrame = [](FakeHost& h) { h.quitFlag = h.frames == 3; };
+  EXPECT_EQ(run(quitting, "{\"op\":\"wait\",\"seconds\":60}\n").rc, 0);
+  EXPECT_EQ(quitting.frames, 3);
 }
 
 }  // namespace
