@@ -24,7 +24,7 @@ const std::map<std::string, std::vector<std::string>>& knownOps() {
       {"until", {"panel", "node", "state", "timeout"}},
       {"tap", {"node", "x", "y"}},
       {"tap_cell", {"cell"}},
-      {"drag", {"from_cell", "to_cell"}},
+      {"drag", {"from_cell", "to_cell", "from", "to"}},
       {"clock", {"advance_ms"}},
       {"screenshot", {"path"}},
       {"dump", {"path"}},
@@ -107,6 +107,16 @@ class Args {
     wrong(key, kind, *v);
     return {0, 0};
   }
+  // A canvas point [x, y] in canvas units, origin top-left.
+  eng::Vec2 point(const char* key) {
+    const char* kind = "a point [x, y] of two numbers (canvas units)";
+    const json* v = get(key, kind, false);
+    if (!v) return {0, 0};
+    if (v->is_array() && v->size() == 2 && (*v)[0].is_number() && (*v)[1].is_number())
+      return {(*v)[0].get<float>(), (*v)[1].get<float>()};
+    wrong(key, kind, *v);
+    return {0, 0};
+  }
 
  private:
   const json* get(const char* key, const char* kind, bool optional) {
@@ -129,6 +139,7 @@ std::string describe(const json* v) { return v ? compact(*v) : "absent"; }
 }  // namespace
 
 int QaDriver::runFile(const std::string& path) {
+  if (path == "-") return runInteractive(std::cin, std::cout);
   std::ifstream in(path);
   if (!in) {
     std::cerr << path << ": cannot open the script\n";
@@ -139,6 +150,19 @@ int QaDriver::runFile(const std::string& path) {
   return runText(ss.str());
 }
 
+std::string QaDriver::runScriptLine(const std::string& line) {
+  json op;
+  try {
+    op = json::parse(line);
+  } catch (const json::parse_error& e) {
+    return std::string("not JSON: ") +
+           (e.byte > line.size() ? "the line ends before the object does"
+                                 : "syntax error near character " + std::to_string(e.byte)) +
+           " (each line is one JSON object, e.g. {\"op\":\"frames\",\"n\":1})";
+  }
+  return op.is_object() ? runLine(op) : "not a JSON object: each line is one {\"op\":...} object";
+}
+
 int QaDriver::runText(const std::string& text) {
   std::istringstream in(text);
   std::string line;
@@ -147,22 +171,39 @@ int QaDriver::runText(const std::string& text) {
     ++lineNo;
     size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos || line[first] == '#') continue;
-    std::string err;
-    json op;
-    try {
-      op = json::parse(line);
-    } catch (const json::parse_error& e) {
-      err = std::string("not JSON: ") +
-            (e.byte > line.size() ? "the line ends before the object does"
-                                  : "syntax error near character " + std::to_string(e.byte)) +
-            " (each line is one JSON object, e.g. {\"op\":\"frames\",\"n\":1})";
-    }
-    if (err.empty()) err = op.is_object() ? runLine(op) : "not a JSON object: each line is one {\"op\":...} object";
+    answer_.reset();
+    std::string err = runScriptLine(line);
     if (!err.empty()) {
       std::cerr << "line " << lineNo << ": " << err << "\n" << line << "\n";
       return 1;
     }
+    if (answer_) std::cout << compact(*answer_) << std::endl;
     if (quit_) return 0;
+  }
+  return 0;
+}
+
+int QaDriver::runInteractive(std::istream& in, std::ostream& out) {
+  std::string line;
+  int lineNo = 0;
+  while (!quit_ && std::getline(in, line)) {
+    ++lineNo;
+    size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    answer_.reset();
+    std::string err = runScriptLine(line);
+    if (!err.empty())
+      out << compact(json{{"ok", false}, {"error", "line " + std::to_string(lineNo) + ": " + err}});
+    else if (answer_)
+      out << compact(*answer_);
+    else
+      out << compact(json{{"ok", true}});
+    out << std::endl;
+  }
+  // The caller went away without "quit": leave as the player would.
+  if (!quit_) {
+    host_.quit();
+    quit_ = true;
   }
   return 0;
 }
@@ -315,6 +356,15 @@ std::string QaDriver::runLine(const json& op) {
     if (!c) return "no board cell on screen at [" + std::to_string(x) + ", " + std::to_string(y) + "]";
     tapAt(*c);
   } else if (name == "drag") {
+    const bool cells = args.has("from_cell") || args.has("to_cell");
+    const bool points = args.has("from") || args.has("to");
+    if (cells == points)
+      return "drag takes \"from_cell\" and \"to_cell\" (board cells) or \"from\" and \"to\" (canvas points)";
+    if (points) {
+      eng::Vec2 from = args.point("from"), to = args.point("to");
+      if (!args.error().empty()) return args.error();
+      return drag(host_.canvasToScreen(from), host_.canvasToScreen(to));
+    }
     auto [fx, fy] = args.cell("from_cell");
     auto [tx, ty] = args.cell("to_cell");
     if (!args.error().empty()) return args.error();
@@ -332,6 +382,10 @@ std::string QaDriver::runLine(const json& op) {
     std::string err;
     if (!host_.screenshot(path, &err)) return "screenshot failed: " + err;
   } else if (name == "dump" || name == "dump_nodes") {
+    if (!args.has("path")) {
+      answer_ = name == "dump" ? host_.dump() : host_.dumpNodes();
+      return {};
+    }
     std::string path = args.text("path");
     if (!args.error().empty()) return args.error();
     std::ofstream out(path);

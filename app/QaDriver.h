@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,13 +39,21 @@ class QaHost {
 class QaDriver {
  public:
   explicit QaDriver(QaHost& host) : host_(host) {}
+  // "-" reads standard input as runInteractive does.
   int runFile(const std::string& path);
   int runText(const std::string& text);
+  // One operation a line from `in`, each answered by one JSON line on `out`: {"ok":true},
+  // {"ok":false,"error":...}, or for dump and dump_nodes without a path the document itself.
+  // A failing line does not end the session; "quit" or the end of the input does (the end of the
+  // input leaves as the player would). Returns 0.
+  int runInteractive(std::istream& in, std::ostream& out);
 
   // Value at a dotted path ("player.gold", "board.3.4.id", "panels.0"); null when absent.
   static const nlohmann::json* lookup(const nlohmann::json& root, const std::string& path);
 
  private:
+  // Parses and runs one script line; empty on success, else the failure message.
+  std::string runScriptLine(const std::string& line);
   // Returns empty on success, else the failure message.
   std::string runLine(const nlohmann::json& op);
   std::string waitUntil(const nlohmann::json& op, double timeout);
@@ -56,4 +65,6 @@ class QaDriver {
 
   QaHost& host_;
   bool quit_ = false;
+  // The document of a dump or dump_nodes without a path, for the caller to hand on.
+  std::optional<nlohmann::json> answer_;
 };

@@ -301,3 +301,64 @@ TEST(QaDriverTest, WaitAndTimeoutsCountGameTimeNotFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QaDriverTest, DragTakesCanvasPointsAsWellAsCells) {
+  FakeHost host;
+  Outcome r = run(host, "{\"op\":\"drag\",\"from\":[100,200],\"to\":[300,200]}\n");
+  ASSERT_EQ(r.rc, 0) << r.err;
+  ASSERT_EQ(host.calls.size(), 10u);
+  EXPECT_EQ(host.calls.front(), "down 50,100 @0");  // canvas → screen is a halving in the fake
+  EXPECT_EQ(host.calls[4], "move 100,100 @4");
+  EXPECT_EQ(host.calls.back(), "up 150,100 @9");
+
+  for (const char* bad : {R"({"op":"drag","from":[1,2],"to_cell":[4,4]})", R"({"op":"drag","from":[1,2]})",
+                          R"({"op":"drag"})", R"({"op":"drag","from":[1],"to":[3,4]})"}) {
+    FakeHost h;
+    Outcome o = run(h, std::string(bad) + "\n");
+    EXPECT_EQ(o.rc, 1) << bad;
+    EXPECT_TRUE(h.calls.empty()) << bad;
+  }
+}
+
+TEST(QaDriverTest, InteractiveSessionsAnswerEveryLineAndGoOnAfterAFailure) {
+  FakeHost host;
+  std::istringstream in(
+      "{\"op\":\"frames\",\"n\":2}\n"
+      "# a comment is not answered\n"
+      "{\"op\":\"tap\",\"node\":\"Nowhere\"}\n"
+      "not json\n"
+      "{\"op\":\"dump\"}\n"
+      "{\"op\":\"dump_nodes\"}\n"
+      "{\"op\":\"quit\"}\n"
+      "{\"op\":\"frames\",\"n\":5}\n");
+  std::ostringstream out;
+  QaDriver driver(host);
+  EXPECT_EQ(driver.runInteractive(in, out), 0);
+  std::istringstream answers(out.str());
+  std::vector<json> lines;
+  for (std::string l; std::getline(answers, l);) lines.push_back(json::parse(l));
+  ASSERT_EQ(lines.size(), 6u) << out.str();
+  EXPECT_EQ(lines[0], (json{{"ok", true}}));
+  EXPECT_EQ(lines[1], (json{{"ok", false}, {"error", "line 3: no visible node Nowhere"}}));
+  EXPECT_EQ(lines[2]["ok"], false);
+  EXPECT_EQ(lines[2]["error"].get<std::string>().rfind("line 4: not JSON", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3], host.state);
+  EXPECT_EQ(lines[4], host.dumpNodes());
+  EXPECT_EQ(lines[5], (json{{"ok", true}}));
+  EXPECT_EQ(host.frames, 2);  // nothing after quit
+}
+
+TEST(QaDriverTest, AnInteractiveSessionWhoseInputEndsLeavesAsThePlayerWould) {
+  FakeHost host;
+  std::istringstream in("{\"op\":\"frames\",\"n\":1}\n");
+  std::ostringstream out;
+  QaDriver driver(host);
+  EXPECT_EQ(driver.runInteractive(in, out), 0);
+  EXPECT_EQ(out.str(), "{\"ok\":true}\n");
+  ASSERT_FALSE(host.calls.empty());
+  EXPECT_EQ(host.calls.back(), "quit @1");
+}
+
+}  // namespace
