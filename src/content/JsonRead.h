@@ -28,7 +28,9 @@ struct Convert;
 template <class T>
   requires std::is_integral_v<T> && (!std::is_same_v<T, bool>)
 struct Convert<T> {
-  static constexpr const char* kind = "a whole number in range";
+  static constexpr const char* kind = sizeof(T) == 8   ? "a 64-bit whole number"
+                                      : sizeof(T) == 4 ? "a 32-bit whole number"
+                                                       : "a small whole number";
   static std::optional<T> from(const Json& v) {
     auto w = wholeNumber(v);
     if (!w || !std::in_range<T>(*w)) return std::nullopt;
@@ -122,7 +124,7 @@ bool entries(const Json& v, Map& out, std::string_view what) {
     if (auto c = Convert<T>::from(it.value()))
       m[it.key()] = std::move(*c);
     else
-      logUnreadable(std::string(what) + "." + it.key(), it.value(), Convert<T>::kind);
+      logUnreadable(std::string(what) + " entry \"" + it.key() + "\"", it.value(), Convert<T>::kind);
   }
   out = std::move(m);
   return true;

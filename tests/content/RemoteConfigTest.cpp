@@ -46,7 +46,7 @@ TEST(ConfigJsonRecord, AnUnreadableMemberKeepsItsDefaultAndTheOthersStay) {
       {R"({"saveTime":20.5,"ver":3,"pkg":{"json":4}})", 3, 60, {{"json", 4}}, "\"saveTime\""},
       {R"({"saveTime":99999999999,"ver":3,"pkg":{"json":4}})", 3, 60, {{"json", 4}}, "\"saveTime\""},
       {R"({"saveTime":true,"ver":"x","pkg":{"json":4}})", 1, 60, {{"json", 4}}, "\"ver\""},
-      {R"({"pkg":{"json":"x","game":2},"ver":3})", 3, 60, {{"game", 2}}, "\"pkg\".json"},
+      {R"({"pkg":{"json":"x","game":2},"ver":3})", 3, 60, {{"game", 2}}, "\"pkg\" entry \"json\""},
       {R"({"pkg":[1],"ver":3,"saveTime":30})", 3, 30, {}, "\"pkg\""},
       {R"({"state":{"a":1},"apk_channel":"x","ABTest":[1],"ver":3,"pkg":{"json":4}})", 3, 60, {{"json", 4}}, "\"ABTest\""},
   };
