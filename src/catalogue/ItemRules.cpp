@@ -153,7 +153,8 @@ void ItemRules::Load(const std::string& text) {
     arr = nlohmann::json::parse(text, nullptr, false);
     if (arr.is_discarded()) spdlog::error("mergeitemdata.json is not valid JSON");
   }
-  if (!arr.is_array() || arr.empty()) {
+  // "[]" is a catalogue without items, not a missing one.
+  if (!arr.is_array()) {
     spdlog::error("初始化Items规则失败,请检查文件或路径是否存在");
     return;
   }

@@ -75,8 +75,26 @@ class SaveObjFloat : public saveObj {
   void getValue() override;
 };
 
+// Dictionary from text to T that enumerates in insertion order, the order of its stored JSON
+// object. Setting an existing key keeps its place. Look-ups are linear: these stay small.
+template <class T>
+struct Dictionary : nlohmann::ordered_map<std::string, T> {
+  using Base = nlohmann::ordered_map<std::string, T>;
+  using Base::Base;
+  Dictionary() = default;
+  Dictionary(const Dictionary&) = default;
+  Dictionary(Dictionary&&) noexcept = default;
+  // The base cannot copy-assign (its keys are const): copy, then swap.
+  Dictionary& operator=(const Dictionary& other) {
+    Dictionary copy(other);
+    this->swap(copy);
+    return *this;
+  }
+  Dictionary& operator=(Dictionary&&) noexcept = default;
+};
+
 // Dictionary from text to T, stored as one compact JSON object in the map's enumeration order.
-template <class T, class Map = std::map<std::string, T>>
+template <class T, class Map = Dictionary<T>>
 class SaveObjDic : public saveObj {
  public:
   SaveObjDic(std::string n, Map v) : saveObj(std::move(n)), value(std::move(v)) {}
@@ -156,13 +174,13 @@ class PlayerSaving {
   // Commits everything written so far.
   static void save();
 
-  template <class T, class Map = std::map<std::string, T>>
+  template <class T, class Map = Dictionary<T>>
   static void setDictionary(const std::string& name, const Map& value) {
     SaveObjDic<T, Map>(name, value).Save();
   }
   // Empty or absent text: the default given. Unreadable text: the default, and the text is set
   // aside under name + ".corrupt".
-  template <class T, class Map = std::map<std::string, T>>
+  template <class T, class Map = Dictionary<T>>
   static Map getDictionary(const std::string& name, const Map& defaultValue = {}) {
     SaveObjDic<T, Map> obj(name, defaultValue);
     obj.getValue();

@@ -1,7 +1,8 @@
 #include "content/ConfigJson.h"
 
-#include <limits>
 #include <stdexcept>
+
+#include "common/JsonRead.h"
 
 int32_t ConfigJson::gAutoSaveTime = 60;
 
@@ -9,55 +10,55 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-int32_t toInt32(const Json& v, const std::string& name) {
-  if (v.is_number_integer()) {
-    const int64_t i = v.get<int64_t>();
-    if (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max())
-      return static_cast<int32_t>(i);
-  } else if (v.is_number_unsigned()) {
-    const uint64_t u = v.get<uint64_t>();
-    if (u <= uint64_t(std::numeric_limits<int32_t>::max())) return static_cast<int32_t>(u);
+enum class Assigned { unknown, stored, unreadable };
+
+std::string where(const std::string& name) { return "configuration \"" + name + "\""; }
+
+template <class T>
+Assigned take(T& member, const std::string& name, const Json& v) {
+  if (auto c = jsonread::Convert<T>::from(v)) {
+    member = std::move(*c);
+    return Assigned::stored;
   }
-  throw std::runtime_error("\"" + name + "\" is not a 32-bit integer: " + v.dump());
+  jsonread::logUnreadable(where(name), v, jsonread::Convert<T>::kind);
+  return Assigned::unreadable;
 }
 
-std::string toText(const Json& v, const std::string& name) {
-  if (v.is_string()) return v.get<std::string>();
-  if (v.is_null()) return {};
-  throw std::runtime_error("\"" + name + "\" is not a text: " + v.dump());
+template <class Map>
+Assigned takeEntries(Map& member, const std::string& name, const Json& v) {
+  if (!v.is_object()) {
+    jsonread::logUnreadable(where(name), v, "an object");
+    return Assigned::unreadable;
+  }
+  jsonread::entries(v, member, where(name));
+  return Assigned::stored;
 }
 
-// One conversion table for parsing and for the A/B overrides.
-bool assign(ConfigJson& c, const std::string& name, const Json& v) {
-  if (name == "state") c.state = toText(v, name);
-  else if (name == "ver") c.ver = toInt32(v, name);
-  else if (name == "NetStatus") c.NetStatus = toInt32(v, name);
-  else if (name == "saveTime") c.saveTime = toInt32(v, name);
-  else if (name == "cdnUrl") c.cdnUrl = toText(v, name);
-  else if (name == "webUrl") c.webUrl = toText(v, name);
-  else if (name == "pkg") {
-    if (!v.is_object()) throw std::runtime_error("\"pkg\" is not an object");
-    std::map<std::string, int32_t> m;
-    for (auto it = v.begin(); it != v.end(); ++it) m[it.key()] = toInt32(it.value(), "pkg." + it.key());
-    c.pkg = std::move(m);
-  } else if (name == "apk_channel") {
-    if (!v.is_object() && !v.is_null()) throw std::runtime_error("\"apk_channel\" is not an object");
-    c.apk_channel = v.is_null() ? Json::object() : v;
-  } else if (name == "apkautoupdate") c.apkautoupdate = toInt32(v, name);
-  else if (name == "apkvercode") c.apkvercode = toInt32(v, name);
-  else if (name == "apkurl") c.apkurl = toText(v, name);
-  else if (name == "apkver") c.apkver = toText(v, name);
-  else if (name == "apkaddr") c.apkaddr = toInt32(v, name);
-  else if (name == "ABTest") {
-    if (!v.is_object() && !v.is_null()) throw std::runtime_error("\"ABTest\" is not an object");
-    std::map<std::string, Json> m;
-    if (v.is_object())
-      for (auto it = v.begin(); it != v.end(); ++it) m[it.key()] = it.value();
-    c.ABTest = std::move(m);
-  } else {
-    return false;
+// One conversion table for parsing and for the A/B overrides. A member that does not convert
+// keeps its value; the others are unaffected.
+Assigned assign(ConfigJson& c, const std::string& name, const Json& v) {
+  if (name == "state") return take(c.state, name, v);
+  if (name == "ver") return take(c.ver, name, v);
+  if (name == "NetStatus") return take(c.NetStatus, name, v);
+  if (name == "saveTime") return take(c.saveTime, name, v);
+  if (name == "cdnUrl") return take(c.cdnUrl, name, v);
+  if (name == "webUrl") return take(c.webUrl, name, v);
+  if (name == "pkg") return takeEntries(c.pkg, name, v);
+  if (name == "apk_channel") {
+    if (!v.is_object()) {
+      jsonread::logUnreadable(where(name), v, "an object");
+      return Assigned::unreadable;
+    }
+    c.apk_channel = v;
+    return Assigned::stored;
   }
-  return true;
+  if (name == "apkautoupdate") return take(c.apkautoupdate, name, v);
+  if (name == "apkvercode") return take(c.apkvercode, name, v);
+  if (name == "apkurl") return take(c.apkurl, name, v);
+  if (name == "apkver") return take(c.apkver, name, v);
+  if (name == "apkaddr") return take(c.apkaddr, name, v);
+  if (name == "ABTest") return takeEntries(c.ABTest, name, v);
+  return Assigned::unknown;
 }
 
 }  // namespace
@@ -91,16 +92,13 @@ std::shared_ptr<ConfigJson> ConfigJson::parse(const std::string& text) {
   const Json j = Json::parse(text);
   if (!j.is_object()) throw std::runtime_error("the configuration is not a JSON object");
   auto c = std::make_shared<ConfigJson>();
-  // Unknown members are ignored, as a newer server may send more than this build knows.
-  for (auto it = j.begin(); it != j.end(); ++it) assign(*c, it.key(), it.value());
+  // Unknown members are ignored, as a newer server may send more than this build knows; a null
+  // member is no value at all.
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (!it.value().is_null()) assign(*c, it.key(), it.value());
   return c;
 }
 
 bool ConfigJson::setMember(const std::string& name, const nlohmann::ordered_json& value) {
-  // Each branch of assign converts first and stores last, so a failed conversion changes nothing.
-  try {
-    return assign(*this, name, value);
-  } catch (const std::exception&) {
-    return false;
-  }
+  return assign(*this, name, value) == Assigned::stored;
 }

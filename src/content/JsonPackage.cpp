@@ -41,10 +41,17 @@ std::optional<PkgInfo> JsonPackage::GetJsonFromPkg(std::string_view bytes, const
   info.pkgver = body.version;
   info.size = static_cast<int32_t>(body.entries.size());
   info.list.reserve(body.entries.size());
+  // The same name twice: the first entry is the package's, a later one is skipped (logged), so
+  // one bad name does not cost the whole package.
+  std::vector<const pkgfmt::EntryView*> kept;
+  kept.reserve(body.entries.size());
   std::set<std::string_view> seen;
   for (const auto& e : body.entries) {
-    // The same name twice would leave one of the two texts unreachable.
-    if (!seen.insert(e.name).second) return fail("entry \"" + std::string(e.name) + "\" appears twice");
+    if (!seen.insert(e.name).second) {
+      spdlog::error("package \"{}\": entry \"{}\" appears again; the repeat is skipped", filename, e.name);
+      continue;
+    }
+    kept.push_back(&e);
     info.list.emplace_back(e.name);
     info.data.emplace(std::string(e.name), isJson ? std::string(e.data) : std::string());
   }
@@ -54,10 +61,10 @@ std::optional<PkgInfo> JsonPackage::GetJsonFromPkg(std::string_view bytes, const
   if (!files) return fail("no file system to unpack \"" + filename + "\" into");
   const std::string root = files->writableDir();
   bool allWritten = true;
-  for (const auto& e : body.entries) {
-    const std::string path = root + "/" + std::string(e.name);
+  for (const pkgfmt::EntryView* e : kept) {
+    const std::string path = root + "/" + std::string(e->name);
     std::string err;
-    if (!eng::Files::writeAtomic(path, e.data, &err)) {
+    if (!eng::Files::writeAtomic(path, e->data, &err)) {
       spdlog::error("文件写入失败:{} Error:{}", path, err);
       allWritten = false;
     }

@@ -27,8 +27,9 @@ class JsonPackage {
   // Decodes a package body (already decompressed). For "json" the entries' texts go into the
   // result; for any other package each entry is written to <writable dir>/<name> and then the
   // completion marker <writable dir>/res/data/<pkgver>/<filename>.dataok is written.
-  // A body that does not check out (lengths past its end, unsafe or repeated names) gives nothing
-  // and writes nothing; `error` says why. The marker is left out when an entry could not be
+  // A body that does not check out (lengths past its end, unsafe names) gives nothing and writes
+  // nothing; `error` says why. A name repeated in the body keeps its first entry; the repeat is
+  // skipped with a logged error. The marker is left out when an entry could not be
   // written, so the next start unpacks again.
   static std::optional<PkgInfo> GetJsonFromPkg(std::string_view bytes, const std::string& filename,
                                                std::string* error = nullptr);

@@ -27,7 +27,7 @@ void MainRoot::awake() {
   spdlog::info("graphicsMemorySize:{}", gfx);
   spdlog::info("systemMemorySize:{}", sys);
   mem = sys;
-  localPKG = PlayerSaving::getDictionary<int32_t>("localPKG", std::map<std::string, int32_t>{});
+  localPKG = PlayerSaving::getDictionary<int32_t>("localPKG");
 }
 
 void MainRoot::start() {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "common/PlayerSaving.h"
 #include "engine/scene/Node.h"
 
 namespace eng {
@@ -21,7 +22,7 @@ class MainRoot : public eng::Component {
   // The remote configuration for the whole run; set once the configuration step ended.
   std::shared_ptr<ConfigJson> config;
   // Version of each package cached on the device ("localPKG").
-  std::map<std::string, int> localPKG;
+  Dictionary<int32_t> localPKG;
   // System memory in MB.
   int mem = 0;
   bool MemLite() const { return mem <= 1024; }

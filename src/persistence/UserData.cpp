@@ -7,6 +7,7 @@
 
 #include "analytics/VantAnalytics.h"
 #include "common/Fun.h"
+#include "common/JsonRead.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Device.h"
@@ -18,19 +19,32 @@ using ojson = nlohmann::ordered_json;
 
 std::unique_ptr<UserData> g_profile;
 
+constexpr const char* kWhere = "userdata";
+
+// A member that does not read keeps its fresh value (logged); the rest of the profile stays.
 template <class T>
 void readMember(const ojson& j, const char* name, Saved<T>& member) {
+  T v = member.get();
+  jsonread::member(j, name, v, kWhere);
+  member.load(std::move(v));
+}
+
+template <class T>
+void readMember(const ojson& j, const char* name, Saved<Dictionary<T>>& member) {
   auto it = j.find(name);
-  if (it == j.end() || it->is_null()) return;
-  member.load(it->template get<T>());
+  if (it == j.end()) return;
+  Dictionary<T> v = member.get();
+  jsonread::entries(*it, v, std::string(kWhere) + " \"" + name + "\"");
+  member.load(std::move(v));
 }
 
 void readDate(const ojson& j, const char* name, Saved<eng::DateTime>& member) {
-  auto it = j.find(name);
-  if (it == j.end() || it->is_null()) return;
-  auto dt = eng::parseDateTime(it->get<std::string>());
-  if (!dt) throw std::runtime_error(std::string("member ") + name + " is not a date-time: " + it->dump());
-  member.load(*dt);
+  eng::DateTime v = member.get();
+  jsonread::member(
+      j, name, v, kWhere,
+      [](const ojson& e) { return e.is_string() ? eng::parseDateTime(e.get<std::string>()) : std::nullopt; },
+      "a date-time");
+  member.load(v);
 }
 
 }  // namespace
@@ -72,8 +86,9 @@ std::string UserData::ToString() const {
   j["Www2Local"] = Www2Local.get();
   j["bBeginFpsNewUser"] = bBeginFpsNewUser.get();
   j["autoQualityed"] = autoQualityed.get();
-  j["ABTestData"] = ojson::object();
-  for (const auto& [k, v] : ABTestData.get()) j["ABTestData"][k] = v;
+  ojson ab = ojson::object();
+  for (const auto& [k, v] : ABTestData.get()) ab[k] = v;
+  j["ABTestData"] = ab;
   j["ABTestNewUserData"] = ABTestNewUserData.get();
   j["loginnum"] = loginnum.get();
   j["logindaycount"] = logindaycount.get();

@@ -8,6 +8,7 @@
 
 #include "engine/core/DateTime.h"
 #include "persistence/DB.h"
+#include "common/PlayerSaving.h"
 
 // A saved member of a record: reads like the value, and every assignment (or edit) marks the
 // record as holding unsaved changes.
@@ -66,7 +67,7 @@ class UserData : public tbl_db {
   Saved<std::vector<int32_t>> Www2Local{needsave};
   Saved<bool> bBeginFpsNewUser{needsave, false};
   Saved<int32_t> autoQualityed{needsave, 0};
-  Saved<std::map<std::string, int32_t>> ABTestData{needsave};
+  Saved<Dictionary<int32_t>> ABTestData{needsave};
   Saved<std::vector<std::string>> ABTestNewUserData{needsave};
   Saved<int32_t> loginnum{needsave, 0};
   Saved<int32_t> logindaycount{needsave, 1};
@@ -82,8 +83,8 @@ class UserData : public tbl_db {
   Saved<std::string> channel{needsave};
 
   std::string ToString() const override;
-  // Parses a profile file's JSON; members missing from it keep their fresh values.
-  // Null (with the reader's message in *error) when the text is not a profile.
+  // Parses a profile file's JSON; members missing from it, or unreadable (logged), keep their
+  // fresh values. Null (with the reader's message in *error) when the text is not a JSON object.
   static std::unique_ptr<UserData> fromJson(const std::string& text, std::string* error);
 
   // Fills in a freshly constructed profile (no profile could be loaded).

@@ -157,7 +157,7 @@ class ContentWorld {
     mainRoot_ = std::make_unique<BareMainRoot>();
     MainRoot::inst = mainRoot_.get();
     // What the boot object reads when it is created.
-    mainRoot_->localPKG = PlayerSaving::getDictionary<int32_t>("localPKG");
+    mainRoot_->localPKG = PlayerSaving::getDictionary<int32_t, decltype(mainRoot_->localPKG)>("localPKG");
   }
 
   void stop() {

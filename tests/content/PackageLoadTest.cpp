@@ -59,12 +59,28 @@ TEST_F(PackageLoad, OtherPackagesUnpackAndWriteTheMarkerUnderTheBodyVersion) {
 
 TEST_F(PackageLoad, RefusedBodiesWriteNothing) {
   std::string err;
-  EXPECT_FALSE(JsonPackage::GetJsonFromPkg(body(1, {{"a.bin", "1"}, {"a.bin", "2"}}), "game", &err));
-  EXPECT_NE(err.find("twice"), std::string::npos) << err;
   EXPECT_FALSE(JsonPackage::GetJsonFromPkg(body(1, {{"fine.bin", "1"}, {"../../escape.bin", "2"}}), "game", &err));
-  EXPECT_FALSE(fs::exists(world->dataDir() / "a.bin"));
   EXPECT_FALSE(fs::exists(world->dataDir() / "fine.bin"));
   EXPECT_FALSE(fs::exists(world->dataDir() / "res/data/1/game.dataok"));
+}
+
+// A repeated name costs only the repeat: the first entry and every other name stay.
+TEST_F(PackageLoad, ARepeatedNameSkipsOnlyTheRepeat) {
+  {
+    eng::LogCapture cap;
+    DownloadPkgObj job("json");
+    ASSERT_TRUE(job.ProcessPKG(package(1, {{"json/a.json", "A"}, {"json/a.json", "A2"}, {"json/b.json", "B"}}), "json"));
+    EXPECT_EQ(GlobalData::commonJson, (std::map<std::string, std::string>{{"json/a.json", "A"}, {"json/b.json", "B"}}));
+    EXPECT_TRUE(cap.contains(spdlog::level::err, "json/a.json")) << cap.text();
+  }
+  eng::LogCapture cap;
+  auto info = JsonPackage::GetJsonFromPkg(body(1, {{"a.bin", "1"}, {"a.bin", "2"}, {"b.bin", "3"}}), "game");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->list, (std::vector<std::string>{"a.bin", "b.bin"}));
+  EXPECT_EQ(readFile(world->dataDir() / "a.bin"), "1");
+  EXPECT_EQ(readFile(world->dataDir() / "b.bin"), "3");
+  EXPECT_TRUE(fs::exists(world->dataDir() / "res/data/1/game.dataok"));
+  EXPECT_TRUE(cap.contains(spdlog::level::err, "a.bin")) << cap.text();
 }
 
 TEST_F(PackageLoad, AnEntryThatCannotBeWrittenIsLoggedAndLeavesNoMarker) {

@@ -12,7 +12,7 @@ TEST(ConfigJsonRecord, DefaultsAndMissingMembers) {
   EXPECT_EQ(c->state, "suc");
   EXPECT_EQ(c->ver, 1);
   EXPECT_EQ(c->saveTime, 60);
-  EXPECT_EQ(c->pkg, (std::map<std::string, int32_t>{{"game", 2}, {"json", 4}}));
+  EXPECT_EQ(c->pkg, (Dictionary<int32_t>{{"json", 4}, {"game", 2}}));
   EXPECT_TRUE(c->apk_channel.is_object());
   EXPECT_TRUE(c->ABTest.empty());
   EXPECT_EQ(ConfigJson().ToString(),
@@ -22,16 +22,55 @@ TEST(ConfigJsonRecord, DefaultsAndMissingMembers) {
 
 TEST(ConfigJsonRecord, RoundTripKeepsEveryMember) {
   const std::string text =
-      R"({"state":"suc","ver":3,"NetStatus":1,"saveTime":30,"cdnUrl":"c","webUrl":"w","pkg":{"json":4},)"
+      R"({"state":"suc","ver":3,"NetStatus":1,"saveTime":30,"cdnUrl":"c","webUrl":"w","pkg":{"json":4,"game":2},)"
       R"("apk_channel":{"huawei":1},"apkautoupdate":1,"apkvercode":101,"apkurl":"u","apkver":"1.0.1","apkaddr":2,)"
-      R"("ABTest":{"playWay":{"open":1,"arg":"50,50","ab":{"b":{"saveTime":30}}}}})";
+      R"("ABTest":{"playWay":{"open":1,"arg":"50,50","ab":{"b":{"saveTime":30}}},"finishUI":{"open":0}}})";
   EXPECT_EQ(ConfigJson::parse(text)->ToString(), text);
 }
 
+// One member of an unexpected type costs that member only, never the package versions, the
+// auto-save period or the A/B tests beside it.
+TEST(ConfigJsonRecord, AnUnreadableMemberKeepsItsDefaultAndTheOthersStay) {
+  struct Case {
+    const char* text;
+    int32_t ver;
+    int32_t saveTime;
+    Dictionary<int32_t> pkg;
+    const char* logged;  // the member named in the error log; null: no error
+  };
+  const Case cases[] = {
+      {R"({"saveTime":20.0,"ver":3,"pkg":{"json":4}})", 3, 20, {{"json", 4}}, nullptr},
+      {R"({"ver":"2","saveTime":"30","pkg":{"json":4}})", 2, 30, {{"json", 4}}, nullptr},
+      {R"({"pkg":{"json":"4","game":2.0},"ver":3})", 3, 60, {{"json", 4}, {"game", 2}}, nullptr},
+      {R"({"pkg":null,"ver":3,"saveTime":30})", 3, 30, {}, nullptr},
+      {R"({"saveTime":20.5,"ver":3,"pkg":{"json":4}})", 3, 60, {{"json", 4}}, "\"saveTime\""},
+      {R"({"saveTime":99999999999,"ver":3,"pkg":{"json":4}})", 3, 60, {{"json", 4}}, "\"saveTime\""},
+      {R"({"saveTime":true,"ver":"x","pkg":{"json":4}})", 1, 60, {{"json", 4}}, "\"ver\""},
+      {R"({"pkg":{"json":"x","game":2},"ver":3})", 3, 60, {{"game", 2}}, "\"pkg\" entry \"json\""},
+      {R"({"pkg":[1],"ver":3,"saveTime":30})", 3, 30, {}, "\"pkg\""},
+      {R"({"state":{"a":1},"apk_channel":"x","ABTest":[1],"ver":3,"pkg":{"json":4}})", 3, 60, {{"json", 4}}, "\"ABTest\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    eng::LogCapture cap;
+    auto parsed = MainRoot::initCdnConfig(c.text, 1);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->ver, c.ver);
+    EXPECT_EQ(parsed->saveTime, c.saveTime);
+    EXPECT_EQ(parsed->pkg, c.pkg);
+    EXPECT_EQ(parsed->state, "suc");
+    EXPECT_TRUE(parsed->apk_channel.is_object());
+    EXPECT_TRUE(parsed->ABTest.empty());
+    EXPECT_FALSE(cap.contains("CdnConfig error"));
+    if (c.logged)
+      EXPECT_TRUE(cap.contains(spdlog::level::err, c.logged)) << cap.text();
+    else
+      EXPECT_FALSE(cap.contains(spdlog::level::err, "configuration")) << cap.text();
+  }
+}
+
 TEST(ConfigJsonRecord, BadDocumentsThrowAndInitCdnConfigLogsOnlyDownloadedText) {
-  for (const char* bad : {"", "not json", "[1,2]", R"({"ver":"x"})", R"({"pkg":{"json":"4"}})",
-                          R"({"saveTime":99999999999})", R"({"state":5})", R"({"pkg":[1]})"})
-    EXPECT_ANY_THROW(ConfigJson::parse(bad)) << bad;
+  for (const char* bad : {"", "not json", "[1,2]", "5", R"("suc")"}) EXPECT_ANY_THROW(ConfigJson::parse(bad)) << bad;
 
   eng::LogCapture cap;
   EXPECT_FALSE(MainRoot::initCdnConfig("{oops", 0));
@@ -46,8 +85,10 @@ TEST(ConfigJsonRecord, SetMemberConvertsOrLeavesTheMemberAlone) {
   EXPECT_EQ(c.saveTime, 30);
   EXPECT_TRUE(c.setMember("cdnUrl", "x"));
   EXPECT_EQ(c.cdnUrl, "x");
+  EXPECT_TRUE(c.setMember("saveTime", "45"));
+  EXPECT_EQ(c.saveTime, 45);
   EXPECT_FALSE(c.setMember("saveTime", "thirty"));
-  EXPECT_EQ(c.saveTime, 30);
+  EXPECT_EQ(c.saveTime, 45);
   EXPECT_FALSE(c.setMember("noSuchMember", 1));
 }
 
@@ -113,6 +154,8 @@ TEST_F(OfflineConfig, SavedCopyIsUsedAndItsVersionDecidesTheResult) {
       {R"({"state":"suc","ver":2,"saveTime":30,"pkg":{"json":4}})", true, 30},
       {R"({"state":"suc","ver":0,"saveTime":30,"pkg":{"json":4}})", false, 60},  // too old: used, not applied
       {R"({"state":"suc","ver":1,"saveTime":5,"pkg":{"json":4}})", true, 60},    // 5 s is too short to apply
+      // Numbers in other JSON forms still count.
+      {R"({"state":"suc","ver":"2","saveTime":20.0,"pkg":{"json":"4"}})", true, 20},
   };
   for (const auto& c : cases) {
     ConfigJson::gAutoSaveTime = 60;

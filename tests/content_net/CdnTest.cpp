@@ -159,7 +159,8 @@ TEST_F(Cdn, ANewVersionIsDownloadedOnceCachedAndRecorded) {
   EXPECT_EQ(GlobalData::commonJson["json/mergeitemdata.json"], "cdn v4");
   EXPECT_EQ(nginx->hits("/res/data/4/json.data"), 1);
   EXPECT_EQ(readFile(world->dataDir() / "res/data/4/json.data"), readFile(nginx->res() / "res/data/4/json.data"));
-  EXPECT_EQ(world->mainRoot().localPKG, (std::map<std::string, int>{{"game", 2}, {"json", 4}}));
+  EXPECT_EQ((std::vector<std::pair<std::string, int>>(world->mainRoot().localPKG.begin(), world->mainRoot().localPKG.end())),
+            (std::vector<std::pair<std::string, int>>{{"game", 2}, {"json", 4}}));
   EXPECT_EQ(world->settings().getString("localPKG"), R"({"game":2,"json":4})");
   // "game" unpacked into the data folder, with its marker under the body's version.
   EXPECT_EQ(readFile(world->dataDir() / "extra/room.txt"), "sofa");

@@ -89,10 +89,20 @@ TEST_F(PlayerSavingTest, ListsUseCompactJsonAndEmptyIsNotAbsent) {
 }
 
 TEST_F(PlayerSavingTest, DictionariesKeepTheMapsOrderAndDefaultWhenAbsent) {
-  PlayerSaving::setDictionary<int>("localPKG", std::map<std::string, int>{{"b", 12}, {"a", 3}});
-  EXPECT_EQ(store.getString("localPKG"), R"({"a":3,"b":12})");
-  auto back = PlayerSaving::getDictionary<int>("localPKG", std::map<std::string, int>{{"x", 1}});
-  EXPECT_EQ(back, (std::map<std::string, int>{{"a", 3}, {"b", 12}}));
+  // The game's dictionaries enumerate, and so are stored, in insertion order.
+  PlayerSaving::setDictionary<int>("localPKG", {{"json", 4}, {"game", 2}});
+  EXPECT_EQ(store.getString("localPKG"), R"({"json":4,"game":2})");
+  auto back = PlayerSaving::getDictionary<int>("localPKG");
+  back["json"] = 5;  // an existing key keeps its place
+  back["abc"] = 1;
+  PlayerSaving::setDictionary<int>("localPKG", back);
+  EXPECT_EQ(store.getString("localPKG"), R"({"json":5,"game":2,"abc":1})");
+
+  // A sorted map is written in its own (key) order.
+  PlayerSaving::setDictionary<int>("sorted", std::map<std::string, int>{{"b", 12}, {"a", 3}});
+  EXPECT_EQ(store.getString("sorted"), R"({"a":3,"b":12})");
+  auto sorted = PlayerSaving::getDictionary<int>("sorted", std::map<std::string, int>{{"x", 1}});
+  EXPECT_EQ(sorted, (std::map<std::string, int>{{"a", 3}, {"b", 12}}));
 
   // An insertion-ordered container is written in its own order.
   using Ordered = std::vector<std::pair<std::string, int>>;

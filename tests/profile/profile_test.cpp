@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -139,8 +140,7 @@ TEST_F(ProfileTest, CorruptProfileGivesFreshOneAndIsSetAside) {
   const Case cases[] = {
       {"garbage bytes", std::string("\x00\x13garbage\xff\xfe", 11)},
       {"truncated", CChangeStr::jja("{\"uid\":\"abc\",\"loginnum\":", build_config::kDbKey)},
-      {"wrong member type", CChangeStr::jja("{\"loginnum\":\"many\"}", build_config::kDbKey)},
-      {"bad date", CChangeStr::jja("{\"regtime\":\"yesterday\"}", build_config::kDbKey)},
+      {"not an object", CChangeStr::jja("[{\"uid\":\"abc\"}]", build_config::kDbKey)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -177,6 +177,63 @@ TEST_F(ProfileTest, OlderFileKeepsStoredValuesAndFreshDefaultsForMissingMembers)
   EXPECT_EQ(u.logindaylink, 1);
   EXPECT_TRUE(u.isInit);
   EXPECT_FALSE(u.needsave);
+}
+
+// A member of an unexpected type keeps its fresh value; the uid and everything else stay.
+TEST_F(ProfileTest, UnreadableMembersKeepTheirFreshValueAndTheRestOfTheProfile) {
+  struct Case {
+    const char* members;  // besides "uid":"abc"
+    const char* logged;   // the member named in the error log; null: no error
+    std::function<void(const UserData&)> check;
+  };
+  const Case cases[] = {
+      {R"("loginnum":"7","lastDay":5.0)", nullptr, [](const UserData& u) {
+         EXPECT_EQ(u.loginnum, 7);
+         EXPECT_EQ(u.lastDay, 5);
+       }},
+      {R"("loginnum":"many","lastDay":5)", "\"loginnum\"", [](const UserData& u) {
+         EXPECT_EQ(u.loginnum, 0);
+         EXPECT_EQ(u.lastDay, 5);
+       }},
+      {R"("logintimes":1e12)", "\"logintimes\"", [](const UserData& u) { EXPECT_EQ(u.logintimes, 0); }},
+      {R"("regtime":"yesterday","logindate":"2026-03-01 10:00:00")", "\"regtime\"", [](const UserData& u) {
+         EXPECT_EQ(eng::formatDateTime(u.regtime), "2026-03-10 12:00:00");  // fresh: now
+         EXPECT_EQ(eng::formatDateTime(u.logindate), "2026-03-01 10:00:00");
+       }},
+      {R"("isInit":"no","passDay":1)", "\"isInit\"", [](const UserData& u) {
+         EXPECT_TRUE(u.isInit);
+         EXPECT_TRUE(u.passDay);
+       }},
+      {R"("Local2Www":[1,"x"],"Www2Local":[2,"3"])", "\"Local2Www\"", [](const UserData& u) {
+         EXPECT_TRUE(u.Local2Www.get().empty());
+         EXPECT_EQ(u.Www2Local.get(), (std::vector<int32_t>{2, 3}));
+       }},
+      // Groups keep their order; only the unreadable one is left out.
+      {R"("ABTestData":{"playWay":1,"finishUI":"2","adGap":"x"})", "adGap", [](const UserData& u) {
+         EXPECT_NE(u.ToString().find(R"("ABTestData":{"playWay":1,"finishUI":2})"), std::string::npos) << u.ToString();
+       }},
+      {R"("ABTestData":[1],"channel":"huawei")", "\"ABTestData\"", [](const UserData& u) {
+         EXPECT_TRUE(u.ABTestData.get().empty());
+         EXPECT_EQ(u.channel.get(), "huawei");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.members);
+    fs::remove_all(dir / "gamedb");
+    ASSERT_TRUE(tbl_db::save(std::string(R"({"uid":"abc",)") + c.members + "}", UserData::type));
+    eng::LogCapture cap;
+    DB db;
+    db.initUserData();
+    ASSERT_NE(UserData::inst, nullptr);
+    EXPECT_EQ(UserData::inst->uid.get(), "abc");
+    EXPECT_FALSE(UserData::inst->needsave);
+    EXPECT_FALSE(cap.contains("initUser Error:")) << cap.text();
+    if (c.logged)
+      EXPECT_TRUE(cap.contains(spdlog::level::err, c.logged)) << cap.text();
+    else
+      EXPECT_FALSE(cap.contains(spdlog::level::err, "userdata")) << cap.text();
+    c.check(*UserData::inst);
+  }
 }
 
 TEST_F(ProfileTest, FirstStartCreatesProfileWrittenOnlyBySave) {

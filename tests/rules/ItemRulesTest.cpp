@@ -3,6 +3,7 @@
 #include <set>
 
 #include "catalogue/ItemRules.h"
+#include "engine/core/Log.h"
 #include "tests/rules/RulesFixture.h"
 
 namespace {
@@ -74,10 +75,19 @@ TEST(ItemRules, LookupsAndTheirFallbacks) {
 }
 
 TEST(ItemRules, MissingOrBrokenCatalogueLeavesItUnloaded) {
-  for (const char* text : {"", "[]", "{not json", "{}"}) {
+  for (const char* text : {"", "{not json", "{}"}) {
     ItemRules rules{std::string(text)};
     EXPECT_FALSE(rules.Loaded()) << text;
     EXPECT_EQ(rules.GetItemRule(10101), nullptr);
+  }
+  {
+    // An empty list is a catalogue without items, not a failed load.
+    eng::LogCapture cap;
+    ItemRules empty{std::string("[]")};
+    EXPECT_TRUE(empty.Loaded());
+    EXPECT_TRUE(empty.ItemRulesMap().empty());
+    EXPECT_TRUE(empty.SpeciesRules().empty());
+    EXPECT_FALSE(cap.contains(spdlog::level::err, "初始化Items规则失败")) << cap.text();
   }
   // A repeated id keeps the first row.
   ItemRules dup(R"([{"id":5,"species":1,"level":1,"icon":"first"},{"id":5,"species":1,"level":2,"icon":"second"}])");

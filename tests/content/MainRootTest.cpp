@@ -1,4 +1,4 @@
-// The configuration step loads the player's profile and settles the host's values in it.
+// The boot object: the profile loaded at each start, and the cached package versions.
 #include <gtest/gtest.h>
 
 #include "common/Fun.h"
@@ -26,4 +26,16 @@ TEST(StartupProfile, EachStartLoadsTheProfileAndTakesTheHostsChannel) {
   UserData::setInstance(nullptr);
   Fun::persistentDataPath.clear();
   tbl_db::dbSavePath.clear();
+}
+
+TEST(MainRootPackages, CachedVersionsAreStoredInTheOrderTheyCameAndSurviveARestart) {
+  ContentWorld world(freshDir("local_pkg_order"));
+  world.mainRoot().setLocalPkg("json", 4);
+  world.mainRoot().setLocalPkg("game", 2);
+  world.mainRoot().setLocalPkg("json", 5);  // an update keeps its place
+  EXPECT_EQ(world.settings().getString("localPKG"), R"({"json":5,"game":2})");
+  world.restart();
+  auto& pkg = world.mainRoot().localPKG;
+  EXPECT_EQ((std::vector<std::pair<std::string, int>>(pkg.begin(), pkg.end())),
+            (std::vector<std::pair<std::string, int>>{{"json", 5}, {"game", 2}}));
 }
