@@ -230,7 +230,8 @@ void UIPanel::onDestroy() {
 
 void UIPanel::DestroyPanel() {
   UIPanelMgr::Instance().unRegisterPanel(this);
-  if (UIMgr::Instance) UIMgr::Instance->forgetPanel(this);
+  // The pop-up on screen going away must let the next one in, or every later pop-up only waits.
+  if (UIMgr::Instance) UIMgr::Instance->forgetPanel(this, true);
   AnimationFunction::KillAnim(moveParent);
   node()->destroy();
 }
