@@ -3,6 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "analytics/VantAnalytics.h"
 #include "content/DataDownLoader.h"
 #include "content/DownloadObj.h"
@@ -13,6 +16,7 @@
 #include "host/CommonUtils.h"
 #include "orders/TaskMgr.h"
 #include "protection/AntiAddictionMgr.h"
+#include "shell/FunManager.h"
 #include "shell/NonDestroyObj.h"
 #include "shell/StartupTiming.h"
 #include "ui/LanaguageManager.h"
@@ -31,6 +35,17 @@ void MainGameLogic::start() {
   auto splash = std::make_unique<SplashSceneState>(m_sceneStateController.get());
   m_sceneStateController->setState(std::move(splash), "Splash", false);
   globalData = std::make_unique<GlobalData>();
+  ConnectReports();
+}
+
+void MainGameLogic::ConnectReports() {
+  // The game clock sits below analytics; it reports the online time per login day through
+  // this hook, as a user-property update on the second report channel.
+  FunManager::reportUserUpdate = [](const std::string& key, int64_t value) {
+    auto v = static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                      std::numeric_limits<int32_t>::max()));
+    TGAUserObject(UserLogType::Update).addInt(key, v).SentEvent();
+  };
 }
 
 void MainGameLogic::update(float) {
