@@ -2,28 +2,14 @@
 // progress. "allocs" counts heap allocations per frame: the steady state should make none.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "CountingAllocator.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Routine.h"
 #include "engine/tween/TweenManager.h"
-
-namespace {
-std::atomic<long> g_allocs{0};
-}
-
-void* operator new(std::size_t n) {
-  ++g_allocs;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -39,12 +25,12 @@ void BM_TweenFrame(benchmark::State& state) {
     s.setLoops(-1, eng::LoopType::Yoyo);
   }
   tw.update(0.016f, 0.016f);  // first step reads the start values
-  long frames = 0, before = g_allocs.load();
+  long frames = 0, before = bench_alloc::allocations();
   for (auto _ : state) {
     tw.update(0.016f, 0.016f);
     ++frames;
   }
-  state.counters["allocs"] = benchmark::Counter(double(g_allocs.load() - before) / double(frames));
+  state.counters["allocs"] = benchmark::Counter(double(bench_alloc::allocations() - before) / double(frames));
   state.SetItemsProcessed(frames * state.range(0) * 2);
 }
 BENCHMARK(BM_TweenFrame)->Arg(100)->Arg(1000);
@@ -56,12 +42,12 @@ eng::Routine waitForever() {
 void BM_RoutineFrame(benchmark::State& state) {
   eng::RoutineScheduler rs;
   for (int i = 0; i < state.range(0); ++i) rs.start(waitForever());
-  long frames = 0, before = g_allocs.load();
+  long frames = 0, before = bench_alloc::allocations();
   for (auto _ : state) {
     rs.tick(0.016f, 0.016f);
     ++frames;
   }
-  state.counters["allocs"] = benchmark::Counter(double(g_allocs.load() - before) / double(frames));
+  state.counters["allocs"] = benchmark::Counter(double(bench_alloc::allocations() - before) / double(frames));
   state.SetItemsProcessed(frames * state.range(0));
 }
 BENCHMARK(BM_RoutineFrame)->Arg(100)->Arg(1000);
@@ -82,14 +68,14 @@ void BM_DragMove(benchmark::State& state) {
   in.pointerMove({100, 0});
   in.update(0.016f);
   float x = 100;
-  long frames = 0, before = g_allocs.load();
+  long frames = 0, before = bench_alloc::allocations();
   for (auto _ : state) {
     x += 1;
     in.pointerMove({x, 0});
     in.update(0.016f);
     ++frames;
   }
-  state.counters["allocs"] = benchmark::Counter(double(g_allocs.load() - before) / double(frames));
+  state.counters["allocs"] = benchmark::Counter(double(bench_alloc::allocations() - before) / double(frames));
 }
 BENCHMARK(BM_DragMove);
 

@@ -1,32 +1,18 @@
 // Event sends, countdown ticks and a heavy frame of settings writes.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 
 #include "common/ClientTimer.h"
 #include "common/EventDispatcher.h"
 #include "common/PlayerSaving.h"
+#include "CountingAllocator.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Services.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/platform/SqliteSettingsStore.h"
 #include "engine/scene/Node.h"
-
-// Every allocation of the process is counted, so a benchmark can show it makes none.
-static size_t g_allocations = 0;
-void* operator new(std::size_t n) {
-  ++g_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -40,10 +26,10 @@ void BM_EventSendFourHandlers(benchmark::State& state) {
   Counter c[4];
   for (auto& h : c) EventDispatcher::Register(EventName::Monetary_Gold_Refresh, &h, &Counter::OnGold);
   EventDispatcher::Send(EventName::Monetary_Gold_Refresh, 1);  // warm the copy buffer
-  size_t before = g_allocations;
+  long before = bench_alloc::allocations();
   for (auto _ : state) EventDispatcher::Send(EventName::Monetary_Gold_Refresh, 1);
   state.counters["allocs_per_send"] =
-      benchmark::Counter(static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations()));
+      benchmark::Counter(static_cast<double>(bench_alloc::allocations() - before) / static_cast<double>(state.iterations()));
   benchmark::DoNotOptimize(c[3].sum);
   EventDispatcher::CleanUp();
 }
@@ -61,13 +47,13 @@ void BM_ClientTimerTickTenCountdowns(benchmark::State& state) {
     for (int i = 0; i < 10; ++i)
       timer->AddCountDown("cd" + std::to_string(i), clock->utcMillis() + 3'600'000'000LL, 0.1f,
                           [&steps](int64_t r) { steps += r > 0; }, [] {});
-    size_t before = g_allocations;
+    long before = bench_alloc::allocations();
     for (auto _ : state) {
       clock->advanceMillis(16);
       timer->Tick(0.016f);
     }
     state.counters["allocs_per_tick"] =
-        benchmark::Counter(static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations()));
+        benchmark::Counter(static_cast<double>(bench_alloc::allocations() - before) / static_cast<double>(state.iterations()));
   }
   benchmark::DoNotOptimize(steps);
   eng::services().settings = nullptr;

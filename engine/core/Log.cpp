@@ -98,7 +98,9 @@ void initLogging(const std::string& dataDir, spdlog::level::level_enum level) {
   if (fileSink) sinks.push_back(fileSink);
   auto logger = std::make_shared<spdlog::logger>("petalune", sinks.begin(), sinks.end());
   logger->set_pattern(kPattern);
-  logger->flush_on(spdlog::level::warn);
+  // Every line worth reading is on disk at once, so a tail of the file follows play as it happens
+  // and a crash loses nothing of it.
+  logger->flush_on(spdlog::level::info);
   {
     std::lock_guard<std::mutex> lock(st.mutex);
     st.baseLevel = level;

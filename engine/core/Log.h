@@ -10,8 +10,9 @@
 namespace eng {
 
 // Installs the default spdlog logger: stderr plus "petalune.log" in dataDir (rotated past a few
-// MB). An empty or unusable dataDir logs to stderr only. Safe to call again (e.g. once the data
-// directory is known); active LogCaptures keep receiving lines.
+// MB), flushed after every line at info and above. An empty or unusable dataDir logs to stderr
+// only. Safe to call again (e.g. once the data directory is known); active LogCaptures keep
+// receiving lines.
 void initLogging(const std::string& dataDir, spdlog::level::level_enum level = spdlog::level::info);
 
 // The log file written by initLogging, or empty when there is none.

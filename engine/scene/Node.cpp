@@ -1,8 +1,70 @@
 #include "engine/scene/Node.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 
 namespace eng {
+
+// The frame walk in progress. It lists the nodes first and updates them from the list, so what
+// the updates do to the tree cannot make it skip, repeat or lose its place: a freed node clears
+// its slot, a removed component is kept (marked) until the walk ends.
+struct FrameWalk {
+  bool running = false;
+  uint64_t id = 0;
+  std::vector<Node*> nodes;                         // in walk order; null once freed
+  std::vector<Component*> components;               // the node being updated, as it began
+  std::vector<std::unique_ptr<Component>> retired;  // removed during the walk
+
+  static FrameWalk& current() {
+    static FrameWalk* w = new FrameWalk;  // never destroyed: nodes of static lifetime still ask it
+    return *w;
+  }
+
+  void list(Node* n) {
+    if (!n->active_ || n->pendingDestroy_) return;
+    n->walkId_ = id;
+    n->walkSlot_ = nodes.size();
+    nodes.push_back(n);
+    for (auto& c : n->children_) list(c.get());
+  }
+
+  // Still alive in the walked part of the tree: active and not destroyed up to a walked root.
+  bool inWalk(const Node* n) const {
+    for (const Node* p = n; p; p = p->parent_) {
+      if (!p->active_ || p->pendingDestroy_) return false;
+      if (p->rootOfWalk_ == id) return true;
+    }
+    return false;
+  }
+
+  void forget(Node* n) {
+    if (running && n->walkId_ == id && n->walkSlot_ < nodes.size() && nodes[n->walkSlot_] == n)
+      nodes[n->walkSlot_] = nullptr;
+  }
+
+  void updateNode(size_t k, float dt) {
+    Node* n = nodes[k];
+    if (!n || n->components_.empty() || !inWalk(n)) return;
+    components.clear();
+    for (auto& c : n->components_) components.push_back(c.get());
+    for (Component* c : components) {
+      if (c->removed_ || c->addedInWalk_ == id || !c->enabled_) continue;
+      if (!c->awoken_) {
+        c->awoken_ = true;
+        c->awake();
+      }
+      if (!c->started_) {
+        c->started_ = true;
+        c->start();
+      }
+      if (!nodes[k] || !inWalk(n)) return;
+      if (c->removed_ || !c->enabled_) continue;
+      c->update(dt);
+      if (!nodes[k] || !inWalk(n)) return;
+    }
+  }
+};
 
 namespace {
 uint64_t g_structureVersion = 0;
@@ -47,6 +109,7 @@ bool Component::isActiveAndEnabled() const { return enabled_ && node_ && node_->
 Node::Node(std::string name) : name_(std::move(name)) {}
 
 Node::~Node() {
+  FrameWalk::current().forget(this);
   // Children first, then our own components, each told once.
   children_.clear();
   if (!pendingDestroy_) {
@@ -209,6 +272,8 @@ void Node::visit(const std::function<void(Node&)>& fn) {
 void Node::attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->node_ = this;
+  const FrameWalk& walk = FrameWalk::current();
+  raw->addedInWalk_ = walk.running ? walk.id : 0;
   components_.push_back(std::move(c));
   if (activeInHierarchy()) {
     raw->awoken_ = true;
@@ -218,9 +283,20 @@ void Node::attach(std::unique_ptr<Component> c) {
 }
 
 void Node::removeComponent(Component* c) {
-  auto it = std::find_if(components_.begin(), components_.end(), [c](auto& p) { return p.get() == c; });
+  auto owned = [this, c] {
+    return std::find_if(components_.begin(), components_.end(), [c](auto& p) { return p.get() == c; });
+  };
+  auto it = owned();
   if (it == components_.end()) return;
   (*it)->onDestroy();
+  it = owned();  // onDestroy may have added or removed components
+  if (it == components_.end()) return;
+  FrameWalk& walk = FrameWalk::current();
+  if (walk.running) {
+    // The walk may hold it (it may be the one running): free it once the walk is over.
+    (*it)->removed_ = true;
+    walk.retired.push_back(std::move(*it));
+  }
   components_.erase(it);
 }
 
@@ -312,24 +388,35 @@ void Node::sweepDestroyed() {
 }
 
 void Node::updateTree(float dt) {
-  if (!active_ || pendingDestroy_) return;
-  // Components may add components or children during the walk: index loops, re-read sizes.
-  for (size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i].get();
-    if (!c->enabled_) continue;
-    if (!c->awoken_) {
-      c->awoken_ = true;
-      c->awake();
-    }
-    if (!c->started_) {
-      c->started_ = true;
-      c->start();
-    }
-    if (pendingDestroy_ || !active_) return;
-    c->update(dt);
-    if (pendingDestroy_ || !active_) return;
+  Node* self = this;
+  updateTrees(std::span<Node* const>(&self, 1), dt);
+}
+
+void Node::updateTrees(std::span<Node* const> roots, float dt) {
+  FrameWalk& walk = FrameWalk::current();
+  if (walk.running) {
+    spdlog::error("a frame walk was started from inside a frame walk; refused");
+    return;
   }
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->updateTree(dt);
+  static uint64_t lastWalk = 0;
+  walk.running = true;
+  walk.id = ++lastWalk;
+  walk.nodes.clear();
+  for (Node* r : roots)
+    if (r) r->rootOfWalk_ = walk.id;
+  for (Node* r : roots)
+    if (r) walk.list(r);
+  struct End {
+    FrameWalk& walk;
+    ~End() {
+      walk.running = false;
+      walk.nodes.clear();
+      walk.components.clear();
+      auto retired = std::move(walk.retired);
+      walk.retired.clear();
+    }
+  } end{walk};
+  for (size_t k = 0; k < walk.nodes.size(); ++k) walk.updateNode(k, dt);
 }
 
 }  // namespace eng

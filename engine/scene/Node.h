@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -32,10 +34,15 @@ class Component {
 
  private:
   friend class Node;
+  friend struct FrameWalk;
   Node* node_ = nullptr;
   bool enabled_ = true;
   bool started_ = false;
   bool awoken_ = false;
+  // Removed while a frame walk runs: kept alive (not updated) until the walk ends.
+  bool removed_ = false;
+  // The frame walk during which it was added (0: none); it updates from the next one.
+  uint64_t addedInWalk_ = 0;
 };
 
 // Rectangle layout of a UI node, relative to its parent's rectangle.
@@ -152,7 +159,16 @@ class Node {
   void sweepDestroyed();
 
   // --- frame: start/update of components down the active hierarchy
+  // The walk is safe against components that add, destroy, drop, re-parent or reorder nodes, or
+  // add and remove components, while it runs. The rule: the walk updates the nodes that were in
+  // the tree and active when it began, in the order they stood then, each at most once; when its
+  // turn comes a node is updated only if it still exists, is not destroyed, is active in the
+  // hierarchy and is still under one of the walked roots, wherever it has moved meanwhile.
+  // Nodes and components added (or nodes switched on) during the walk update from the next
+  // frame. A walk started from inside a walk is refused.
   void updateTree(float dt);
+  // One walk over several roots, so a node moved from one root to another is updated once.
+  static void updateTrees(std::span<Node* const> roots, float dt);
 
   // Root-level bookkeeping of the engine (version bumped on structural change).
   static uint64_t structureVersion();
@@ -176,6 +192,13 @@ class Node {
   std::vector<std::unique_ptr<Node>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   RectTransform rect_;
+  // Place in the frame walk that listed this node (walkId_ names that walk); rootOfWalk_ names
+  // the walk this node is a root of.
+  uint64_t walkId_ = 0;
+  size_t walkSlot_ = 0;
+  uint64_t rootOfWalk_ = 0;
+
+  friend struct FrameWalk;
 };
 
 }  // namespace eng

@@ -100,7 +100,9 @@ void SceneManager::replaceScene(SceneLoad& load) {
 }
 
 void SceneManager::updateAll(float dt) {
-  for (size_t i = 0; i < roots_.size(); ++i) roots_[i]->updateTree(dt);
+  walkRoots_.clear();
+  for (auto& r : roots_) walkRoots_.push_back(r.get());
+  Node::updateTrees(walkRoots_, dt);
 }
 
 void SceneManager::sweepDestroyed() {

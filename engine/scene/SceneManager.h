@@ -66,7 +66,8 @@ class SceneManager {
 
   // Advances the loads; once per frame.
   void tick();
-  // Node::updateTree on every root, in order (roots added meanwhile are updated too).
+  // One frame walk over every root, in order (Node::updateTrees; roots added meanwhile wait for
+  // the next frame).
   void updateAll(float dt);
   // End of frame: removes destroyed nodes from every root and destroyed roots.
   void sweepDestroyed();
@@ -77,6 +78,7 @@ class SceneManager {
   std::map<std::string, Builder> builders_;
   std::vector<std::shared_ptr<SceneLoad>> queue_;
   std::vector<std::unique_ptr<Node>> roots_;
+  std::vector<Node*> walkRoots_;  // kept between frames, so a walk allocates nothing
   Node* sceneRoot_ = nullptr;
   std::string current_;
 };

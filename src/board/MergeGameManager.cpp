@@ -284,17 +284,23 @@ bool MergeGameManager::FreeSpeedUp(Index index) {
 
 bool MergeGameManager::SkillRecover(int32_t skipCost, const CellData& data, Index index) {
   spdlog::info("跳过恢复");
-  if (!cellDataMgr || !playerData) return false;
+  if (!cellDataMgr || !playerData || cellDataMgr->IsNullData(index)) return false;
+  const int64_t now = ClientTimer::CurTimeStamp();
+  // Only a drained producer whose cooldown still runs has anything to skip: otherwise the
+  // price would come out zero or negative and the refill (and the report) would be free.
+  if (data.CurStock != 0 || data.RecoverAllTimeNode <= now) {
+    spdlog::error("跳过恢复: cell [{},{}] is not cooling down", index.X, index.Y);
+    return false;
+  }
   float all = static_cast<float>(data.MaxStock) * static_cast<float>(data.RecoverSpeed);
-  float left = std::ceil(static_cast<float>(data.RecoverAllTimeNode - ClientTimer::CurTimeStamp()) / 1000.0f);
+  float left = std::ceil(static_cast<float>(data.RecoverAllTimeNode - now) / 1000.0f);
   if (all <= 0) {
     spdlog::error("跳过恢复: cell [{},{}] has no cooldown", index.X, index.Y);
     return false;
   }
   int32_t cost = static_cast<int32_t>(std::ceil(left / all * static_cast<float>(skipCost)));
   spdlog::info("所有时间:{0}-剩余时间:{1}-规则花费:{2}-实际花费:{3}", all, left, skipCost, cost);
-  // A cooldown already over costs nothing; a negative price would pay the player.
-  cost = std::max(cost, 0);
+  cost = std::max(cost, 0);  // a negative skipcost in the rules must not pay the player
   if (!playerData->ReduceMonetart(MoneyType::diamondsMoney, 0, cost)) return false;
   cellDataMgr->SkipRecoverData(index);
   view_->SkipRecoverItem(index);

@@ -3,7 +3,11 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "analytics/VantAnalytics.h"
+#include "common/FunManager.h"
 #include "content/DataDownLoader.h"
 #include "content/DownloadObj.h"
 #include "content/MainRoot.h"
@@ -34,6 +38,17 @@ void MainGameLogic::start() {
   globalData = std::make_unique<GlobalData>();
   MainRoot::LoadPkg = [] {
     if (instance) instance->LoadPkg();
+  };
+  ConnectReports();
+}
+
+void MainGameLogic::ConnectReports() {
+  // The game clock sits below analytics; it reports the online time per login day through
+  // this hook, as a user-property update on the second report channel.
+  FunManager::reportUserUpdate = [](const std::string& key, int64_t value) {
+    auto v = static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                      std::numeric_limits<int32_t>::max()));
+    TGAUserObject(UserLogType::Update).addInt(key, v).SentEvent();
   };
 }
 

@@ -163,7 +163,11 @@ void UIMgr::PopUpPanelStackShow() {
   if (!PopUpPanelQueue.empty()) PopUpPanelQueue.front()->Show(true);
 }
 
-void UIMgr::forgetPanel(UIPanel* panel) { std::erase(PopUpPanelQueue, panel); }
+void UIMgr::forgetPanel(UIPanel* panel, bool showNext) {
+  bool wasOnScreen = !PopUpPanelQueue.empty() && PopUpPanelQueue.front() == panel;
+  std::erase(PopUpPanelQueue, panel);
+  if (showNext && wasOnScreen) PopUpPanelStackShow();
+}
 
 void UIMgr::BindSceneCamera() {
   if (!worldView_) return;

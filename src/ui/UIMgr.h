@@ -59,8 +59,10 @@ class UIMgr : public eng::Component {
   void ShowPanel(UIPanel* panel);
   void hidePanel(UIPanel* panel);
   void PopUpPanelStackShow();
-  // Drops a panel that is going away from the pop-up queue without showing the next one.
-  void forgetPanel(UIPanel* panel);
+  // Drops a panel that is going away from the pop-up queue. With showNext, a pop-up that was on
+  // screen hands over to the next one, as a hide would; without, nothing else is shown (the
+  // panel goes with its layer, say, when the whole interface is torn down).
+  void forgetPanel(UIPanel* panel, bool showNext = false);
   void createPanelParent();
 
   // Canvas size in canvas units.

@@ -2,11 +2,11 @@
 
 #include <spdlog/spdlog.h>
 
+#include "content/CommonUtil.h"
 #include "engine/core/Services.h"
 #include "engine/input/Input.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/RowLayout.h"
-#include "content/CommonUtil.h"
 #include "ui/AudioMgr.h"
 #include "ui/UIMgr.h"
 
@@ -230,7 +230,8 @@ void UIPanel::onDestroy() {
 
 void UIPanel::DestroyPanel() {
   UIPanelMgr::Instance().unRegisterPanel(this);
-  if (UIMgr::Instance) UIMgr::Instance->forgetPanel(this);
+  // The pop-up on screen going away must let the next one in, or every later pop-up only waits.
+  if (UIMgr::Instance) UIMgr::Instance->forgetPanel(this, true);
   AnimationFunction::KillAnim(moveParent);
   node()->destroy();
 }

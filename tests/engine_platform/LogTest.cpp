@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
 
-#include "TempDir.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Files.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -57,6 +57,18 @@ TEST(Log, InitLoggingWritesTheFileAndMayBeCalledAgain) {
   EXPECT_EQ(eng::logFilePath(), "");
   spdlog::info("still logging");
   EXPECT_TRUE(cap.contains("still logging"));
+}
+
+TEST(Log, LinesAtInfoAndAboveReachTheFileAsTheyAreLogged) {
+  TempDir dir;
+  eng::initLogging(dir.path, spdlog::level::info);
+  const std::string file = dir / "petalune.log";
+  // No flushLog, no shutdown: what a tail of the file shows while the game runs.
+  spdlog::info("tapped a producer");
+  EXPECT_NE(eng::Files::readText(file).find("[info] tapped a producer"), std::string::npos);
+  spdlog::error("a save failed");
+  EXPECT_NE(eng::Files::readText(file).find("[error] a save failed"), std::string::npos);
+  eng::initLogging("", spdlog::level::info);  // let go of the file before the folder goes
 }
 
 }  // namespace

@@ -129,6 +129,26 @@ TEST_F(PanelTest, APopUpDestroyedWithoutBeingHiddenLeavesTheQueue) {
   EXPECT_FALSE(UIPanelMgr::Instance().HasPanel("OtherX"));
 }
 
+TEST_F(PanelTest, DestroyingThePopUpOnScreenShowsTheNextOne) {
+  UIPanel* a = ui->getPanel("QueueA");
+  UIPanel* b = ui->getPanel("QueueB");
+  for (UIPanel* p : {a, b}) ui->ShowPanel(p);
+  a->DestroyPanel();
+  EXPECT_EQ(queue(), Names{"QueueB"});
+  EXPECT_TRUE(b->show);
+  world.frame(0.1f);
+  EXPECT_TRUE(b->node()->activeInHierarchy());
+
+  // The queue still moves: a pop-up asked for now waits for b, and shows once b is hidden.
+  UIPanel* again = ui->getPanel("QueueA");
+  ASSERT_NE(again, nullptr);
+  ui->ShowPanel(again);
+  EXPECT_FALSE(again->show);
+  ui->hidePanel(b);
+  EXPECT_TRUE(again->show);
+  EXPECT_EQ(queue(), Names{"QueueA"});
+}
+
 TEST_F(PanelTest, OtherPanelsShowAtOnceAboveTheirSiblingsWhilePopUpsWait) {
   UIPanel* a = ui->getPanel("QueueA");
   UIPanel* b = ui->getPanel("QueueB");

@@ -174,10 +174,33 @@ TEST_F(MergeRules, SkippingACooldownChargesForTheTimeLeft) {
   EXPECT_FALSE(mgm->SkillRecover(20, *p, {0, 0}));
   EXPECT_EQ(p->CurStock, 0);
   EXPECT_EQ(player()->DiamondsNum(), 19);
-  // A cooldown that ran out before the recovery step saw it costs nothing, never pays.
-  p->RecoverAllTimeNode = clock->utcMillis() - 5000;
-  EXPECT_TRUE(mgm->SkillRecover(20, *p, {0, 0}));
-  EXPECT_EQ(player()->DiamondsNum(), 19);
+}
+
+TEST_F(MergeRules, OnlyARunningCooldownCanBeSkipped) {
+  StartBoard();
+  struct Case {
+    const char* what;
+    int32_t stock;
+    int64_t endFromNow;  // cooldown end relative to now; 0: no cooldown at all
+  };
+  const int64_t now = clock->utcMillis();
+  for (const Case& c : {Case{"stock left, no cooldown", 2, 0}, Case{"drained, no cooldown end", 0, 0},
+                        Case{"cooldown already over", 0, -5000}, Case{"stock left, stale end", 1, 60000}}) {
+    Put({0, 0}, 20101);
+    CellData* p = cells()->GetCellData({0, 0});
+    p->MaxStock = 10;
+    p->RecoverSpeed = 60;
+    p->CurStock = c.stock;
+    p->RecoverAllTimeNode = c.endFromNow ? now + c.endFromNow : 0;
+    player()->_playerMonetaryData.DiamondsNum = 50;
+    view().calls.clear();
+
+    EXPECT_FALSE(mgm->SkillRecover(20, *p, {0, 0})) << c.what;
+    EXPECT_EQ(p->CurStock, c.stock) << c.what;
+    EXPECT_EQ(player()->DiamondsNum(), 50) << c.what;
+    EXPECT_FALSE(view().Called("SkipRecoverItem [0,0]")) << c.what;
+  }
+  EXPECT_TRUE(AnalyticsCalls("logTaskEventWithPage", "cdclear_get").empty());
 }
 
 TEST_F(MergeRules, TipsBarActionsUnlockSellAndUse) {

@@ -2,16 +2,20 @@
 // read from the "json" package, and the meeting of the data chain with the splash state.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "analytics/NativeAnalytics.h"
+#include "common/FunManager.h"
 #include "content/DataDownLoader.h"
 #include "content/DownloadObj.h"
 #include "content/MainRoot.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Text.h"
 #include "orders/TaskMgr.h"
+#include "persistence/UserData.h"
 #include "protection/AntiAddictionMgr.h"
 #include "shell/GameBoot.h"
 #include "shell/MainGameLogic.h"
@@ -316,6 +320,39 @@ TEST_F(BootTest, TheAuthoredBootSceneReachesTheBoardWithoutNetwork) {
   for (const auto& line : log.lines())
     if (next < wanted.size() && line.text == wanted[next]) ++next;
   EXPECT_EQ(next, wanted.size()) << log.text();
+}
+
+// The first auto-save of a game run reports the online seconds per login day on the second
+// report channel, through the wiring the game sets up itself.
+TEST_F(BootTest, TheFirstAutoSaveReportsTheOnlineSecondsPerLoginDay) {
+  packaged("json", "real");
+  packaged("game", "real");
+  shell_test::fs::create_directories(world.resDir() / "Config");
+  shell_test::fs::copy_file(path(PETALUNE_SOURCE_DIR) / "assets/Config/NonDestroyObj.json",
+                            world.resDir() / "Config/NonDestroyObj.json");
+  GameBoot::CreateBootObjects(world.scenes());
+
+  auto reports = [] {
+    std::vector<json> found;
+    std::ifstream in(analytics_native::FilePath());
+    for (std::string line; std::getline(in, line);) {
+      json call = json::parse(line, nullptr, false);
+      if (call.is_object() && call["method"] == "user_set" &&
+          call["args"][0].get<std::string>().find("onlinesecavg") != std::string::npos)
+        found.push_back(json::parse(call["args"][0].get<std::string>()));
+    }
+    return found;
+  };
+  while (eng::frameTime().time < 9.5) world.frame(1 / 60.f);
+  EXPECT_TRUE(reports().empty()) << "nothing before the first save";
+  ASSERT_NE(UserData::inst, nullptr);
+  UserData::inst->onlineSec = 700;
+  UserData::inst->logindaycount = 3;
+  while (eng::frameTime().time < 10.5) world.frame(1 / 60.f);
+
+  auto sent = reports();
+  ASSERT_EQ(sent.size(), 1u) << analytics_native::FilePath();
+  EXPECT_EQ(sent[0], (json{{"onlinesecavg", 233}}));  // 700 / 3, truncated
 }
 
 }  // namespace
