@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   cli.add_option("--language", language, "device language identifier (e.g. ChineseSimplified, English)");
   cli.add_option("--fixed-dt", fixedDt, "every frame advances exactly this many seconds")->check(CLI::NonNegativeNumber);
   cli.add_option("--script", script, "run a QA script, then exit");
-  cli.add_option("--size", size, "frame size in pixels, WxH (default 540x960 windowed, 1080x1920 headless)");
+  cli.add_option("--size", size, "frame size in pixels, WxH (default 1080x1920 headless; a window fits the desktop)");
   cli.add_option("--assets-dir", assetsDir, "built-in resources folder");
   cli.add_option("--packages-dir", packagesDir, "packaged read-only data (built-in packages)");
   cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error");
@@ -109,8 +109,10 @@ int main(int argc, char** argv) {
   opt.title = "Petalune";
   opt.headless = headless;
   opt.fixedDt = fixedDt;
-  opt.width = headless ? 1080 : 540;
-  opt.height = headless ? 1920 : 960;
+  // A window is a phone: 9:16, as tall as the desktop allows.
+  opt.width = 1080;
+  opt.height = 1920;
+  opt.fitDesktop = !headless && size.empty();
   if (!size.empty() && !parseSize(size, opt.width, opt.height)) {
     std::cerr << "--size must be WxH, e.g. 1080x1920\n";
     return 2;

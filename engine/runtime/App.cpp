@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "engine/audio/SdlMixerAudio.h"
@@ -31,6 +32,21 @@
 #include "engine/ui/HitTest.h"
 
 namespace eng {
+
+namespace {
+
+// The largest window of the same shape that leaves a tenth of the desktop for its frame and the
+// desktop's own bars; never larger than asked.
+void fitToDesktop(int& w, int& h) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+  const double scale = std::min({1.0, 0.9 * usable.h / h, 0.9 * usable.w / w});
+  w = std::max(1, static_cast<int>(std::lround(w * scale)));
+  h = std::max(1, static_cast<int>(std::lround(h * scale)));
+  spdlog::info("window {} x {} on a desktop of {} x {}", w, h, usable.w, usable.h);
+}
+
+}  // namespace
 
 namespace {
 App* g_app = nullptr;
@@ -91,6 +107,15 @@ bool App::init(std::string* error) {
   http_ = std::make_unique<Http>();
   resources_ = std::make_unique<Resources>(options_.assetsDir);
   Fonts::setDefaultFile(options_.assetsDir + "/fonts/wqy-microhei.ttc");
+  if (!options_.headless) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      if (error) *error = std::string("no display: ") + SDL_GetError();
+      spdlog::error("no display: {}", SDL_GetError());
+      return false;
+    }
+    sdlVideo_ = true;
+    if (options_.fitDesktop) fitToDesktop(options_.width, options_.height);
+  }
   DesktopDevice::Options dopt;
   dopt.language = options_.language;
   dopt.headless = options_.headless;
@@ -111,12 +136,6 @@ bool App::init(std::string* error) {
     }
     renderer_ = std::move(sw);
   } else {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      if (error) *error = std::string("no display: ") + SDL_GetError();
-      spdlog::error("no display: {}", SDL_GetError());
-      return false;
-    }
-    sdlVideo_ = true;
     auto win = std::make_unique<SdlWindowRenderer>(options_.title, options_.width, options_.height);
     if (!win->valid()) {
       if (error) *error = "the window could not be made";

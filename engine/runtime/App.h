@@ -30,6 +30,8 @@ struct AppOptions {
   // Window or offscreen frame size in pixels.
   int width = 540;
   int height = 960;
+  // A window keeps the shape of width × height but shrinks to fit the desktop's usable area.
+  bool fitDesktop = false;
   std::string dataDir;      // writable data
   std::string packagedDir;  // read-only packaged data
   std::string assetsDir;    // built-in resources folder

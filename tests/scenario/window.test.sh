@@ -30,7 +30,8 @@ while pos < len(data):
     elif kind == b"IDAT":
         idat += body
     pos += 12 + n
-assert (w, h) == (540, 960), f"window is {w} x {h}"
+# a phone-shaped window that fits the 600 × 1000 desktop
+assert h <= 900 and w <= 540 and abs(w * 16 - h * 9) <= 16, f"window is {w} x {h}"
 raw = zlib.decompress(idat)
 stride = w * channels
 colours = set()
