@@ -156,6 +156,11 @@ const Breakage kBreakages[] = {
      },
      "originalitem.json: guide step 3: inside the opening over [3,4], dragging the 10601 (free) at [1,6] onto the "
      "10601 (locked) at [1,1]"},
+    // Gifts merged the other way round in steps 3 and 5 never touch (4,5): a boxed 10103 there
+    // stays boxed and step 6 has nothing to merge onto.
+    {"GuideMergeTargetInABox", "originalitem.json", [](ojson& j) { j["[4,5]"]["ShowType"] = 0; },
+     "originalitem.json: guide step 6 (the merges of steps 3, 5 dragged the other way round): dragging [3,4] onto "
+     "[4,5] is not a merge"},
     {"LevelOneFullBeforeTheStageReward", "playerLv.json", [](ojson& j) { j[0]["exp"] = 6; },
      "playerLv.json: guide step 14: before the stage1 reward the player can reach 6 experience"},
     {"LevelOneOutOfReach", "playerLv.json", [](ojson& j) { j[0]["exp"] = 500; },

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -165,7 +166,7 @@ class BoardCopy {
 
 }  // namespace
 
-void PlayGuide(Content& c, std::vector<std::string>* log) {
+void PlayGuide(Content& c, std::vector<std::string>* log, const std::set<int>& reversed) {
   // A new player: an empty store, the content's texts, a fixed clock.
   auto store = std::make_unique<eng::MemorySettingsStore>();
   eng::SettingsStore* previousStore = eng::services().settings;
@@ -200,8 +201,11 @@ void PlayGuide(Content& c, std::vector<std::string>* log) {
 
   int step = 0;
   bool failed = false;
+  std::string variant;
+  for (int n : reversed) variant += (variant.empty() ? " (the merges of steps " : ", ") + std::to_string(n);
+  if (!variant.empty()) variant += " dragged the other way round)";
   auto fail = [&](const std::string& file, const std::string& what) {
-    c.problems.push_back({file, "guide step " + std::to_string(step), what});
+    c.problems.push_back({file, "guide step " + std::to_string(step) + variant, what});
     failed = true;
   };
   auto done = [&](const std::string& what) {
@@ -287,7 +291,10 @@ void PlayGuide(Content& c, std::vector<std::string>* log) {
 
   auto mergeDrag = [&](int n, Index from, Index to, const std::string& file) {
     show(n);
-    probeOpening(n, boardOpening, from, to, false);
+    // The openings take either direction of the scripted pair; the other way round leaves the
+    // result on the other cell, which a variant of the play follows.
+    if (reversed.count(n)) std::swap(from, to);
+    if (reversed.empty()) probeOpening(n, boardOpening, from, to, false);
     std::string before = Describe(cells, from) + " and " + Describe(cells, to);
     size_t guideBefore = merge->Guide().size();
     int events = tutor.count;
@@ -304,7 +311,7 @@ void PlayGuide(Content& c, std::vector<std::string>* log) {
     if (!p || p->DataType != DataType::Container)
       return fail("mergeitemdata.json", "the last merge result at " + CellName(at) + " is not a recovering producer: " +
                                             Describe(cells, at));
-    probeOpening(n, {at, 150, 150}, at, at, true);
+    if (reversed.empty()) probeOpening(n, {at, 150, 150}, at, at, true);
     int events = tutor.count, before = Occupied(cells), energy = player.StrengthNum();
     std::vector<bool> wasEmpty;
     for (const auto& d : cells.Datas()) wasEmpty.push_back(!d.has_value());
@@ -399,7 +406,7 @@ void PlayGuide(Content& c, std::vector<std::string>* log) {
         most += ExpOf(*data.ItemRules, e.itemID) * e.count;
     most += MostExp(*data.ItemRules, expItems);
     auto need = player.GetCurLvNeedExp(1);
-    if (need && most >= *need)
+    if (reversed.empty() && need && most >= *need)
       c.problems.push_back({"playerLv.json", "guide step 14",
                             "before the stage1 reward the player can reach " + std::to_string(most) +
                                 " experience (board, chests and stage1 order rewards), which fills the level 1 bar of " +
