@@ -145,6 +145,24 @@ const Breakage kBreakages[] = {
      "taskGroup.json: guide step 12: order 1001 demands 10403:1, which the board does not hold free after step 10"},
     {"StageOneRestOutOfReach", "taskGroup.json", [](ojson& j) { Order(j, "1002")["demandItem"] = "10704:1"; },
      "taskGroup.json: guide step 14: the open stage1 orders cannot be finished: the producer at [4,5] stops producing"},
+    {"FreeProducerInTheOpening", "originalitem.json", [](ojson& j) { j["[1,3]"] = {{"Id", 10201}, {"ShowType", 2}}; },
+     "originalitem.json: guide step 3: inside the opening over [3,4], tapping the 10201 (free) at [1,3] also fires the "
+     "guide's event; the step expects [3,4] onto [4,4]"},
+    // Row 6 lies at the opening's edge: part of its cells can be pressed, and the drop may go anywhere.
+    {"TwinsAcrossTheOpeningsEdge", "originalitem.json",
+     [](ojson& j) {
+       j["[1,6]"] = {{"Id", 10601}, {"ShowType", 2}};
+       j["[1,1]"] = {{"Id", 10601}, {"ShowType", 1}};
+     },
+     "originalitem.json: guide step 3: inside the opening over [3,4], dragging the 10601 (free) at [1,6] onto the "
+     "10601 (locked) at [1,1]"},
+    // Gifts merged the other way round in steps 3 and 5 never touch (4,5): a boxed 10103 there
+    // stays boxed and step 6 has nothing to merge onto.
+    {"GuideMergeTargetInABox", "originalitem.json", [](ojson& j) { j["[4,5]"]["ShowType"] = 0; },
+     "originalitem.json: guide step 6 (the merges of steps 3, 5 dragged the other way round): dragging [3,4] onto "
+     "[4,5] is not a merge"},
+    {"LevelOneFullBeforeTheStageReward", "playerLv.json", [](ojson& j) { j[0]["exp"] = 6; },
+     "playerLv.json: guide step 14: before the stage1 reward the player can reach 6 experience"},
     {"LevelOneOutOfReach", "playerLv.json", [](ojson& j) { j[0]["exp"] = 500; },
      "playerLv.json: guide step 17: the experience bar is not full at level 1: 16 of 500"},
     {"LevelOneRewardNoGift", "playerLv.json", [](ojson& j) { j[0]["rewarditem"] = "20301:3"; },
@@ -179,6 +197,29 @@ TEST_P(ContentCheckBreakage, FailsNamingTheProblem) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ContentCheckBreakage, ::testing::ValuesIn(kBreakages),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The first board as it shipped before: the openings of steps 3 and 10 each held a second
+// merge (the gifts onto a locked 10101, the star by the guide's cells onto the cart's bonus
+// star) that fired the guide's event without the scripted result.
+TEST(ContentCheck, FirstBoardWithSecondMergesInTheOpenings) {
+  ContentCopy copy;
+  fs::copy_file(kSource / "tests/content_check/fixtures/originalitem_guide_leaks.json", copy.dir() / "originalitem.json",
+                fs::copy_options::overwrite_existing);
+  CheckerRun r = RunChecker(copy.dir());
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  for (const char* expected :
+       {"originalitem.json: guide step 3: inside the opening over [3,4], dragging the 10101 (free) at [3,4] onto the "
+        "10101 (locked) at [2,5] (the merge hint points at this pair) also fires the guide's event; the step expects "
+        "[3,4] onto [4,4]",
+        "originalitem.json: guide step 10: inside the opening over [3,4], dragging the 20101 (free) at [2,4] onto the "
+        "20101 (free) at [4,4] (the merge hint points at this pair) also fires the guide's event; the step expects "
+        "[3,4] onto [3,3]",
+        "originalitem.json: guide step 10: inside the opening over [3,4], dragging the 10401 (free) at [3,4] onto the "
+        "10401 (locked) at [4,3]"})
+    EXPECT_NE(r.out.find(expected), std::string::npos) << "expected: " << expected << "\nbut got:\n" << r.out;
+  // The scripted merges themselves, either way round, are no problem.
+  EXPECT_EQ(r.out.find("at [4,4] onto the 10101 (free) at [3,4]"), std::string::npos) << r.out;
+}
 
 TEST(ContentCheck, DemandThatNoProducerMakes) {
   ContentCopy copy;

@@ -1,6 +1,10 @@
 #include "GuidePlay.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -55,6 +59,14 @@ std::string Describe(const CellDataMgr& cells, Index i) {
   return CellName(i) + " holds " + std::to_string(d->Id) + " (" + show + ")";
 }
 
+// "the 10101 (locked) at [2,5]"
+std::string ItemAt(const CellDataMgr& cells, Index i) {
+  const CellData* d = cells.GetCellData(i);
+  if (!d) return "the empty cell " + CellName(i);
+  const char* show = d->ShowType == ShowType::BoxUnlock ? "in a box" : d->ShowType == ShowType::Unlock ? "locked" : "free";
+  return "the " + std::to_string(d->Id) + " (" + show + ") at " + CellName(i);
+}
+
 int Occupied(const CellDataMgr& cells) {
   int n = 0;
   for (const auto& c : cells.Datas()) n += c.has_value();
@@ -67,9 +79,94 @@ std::string ItemListText(const std::vector<SimpleItemData>& list) {
   return s;
 }
 
+
+
+// The experience an item gives when used; 0 for anything else.
+int32_t ExpOf(const ItemRules& rules, int32_t id) {
+  const ItemRule* r = rules.GetItemRule(id);
+  if (!r || !r->canuse || r->useeffect.rfind("exp:", 0) != 0) return 0;
+  return std::atoi(r->useeffect.c_str() + 4);
+}
+
+// The most experience a set of experience items gives: pairs merge upwards while the merged
+// item gives more than the two.
+int32_t MostExp(const ItemRules& rules, std::map<int32_t, int32_t> counts) {
+  int32_t total = 0;
+  while (!counts.empty()) {
+    auto [id, n] = *counts.begin();
+    counts.erase(counts.begin());
+    int32_t own = ExpOf(rules, id), next = ExpOf(rules, id + 1);
+    if (n >= 2 && next > 2 * own) {
+      counts[id + 1] += n / 2;
+      n %= 2;
+    }
+    total += n * own;
+  }
+  return total;
+}
+
+// The guide's openings over the board, in canvas units: the board's cells are 146 apart, and
+// the opening is centred on its target cell.
+constexpr int kCellSize = 146;
+struct Opening {
+  Index centre;
+  int width = 0, height = 0;
+};
+
+// A touch reaches the board when it lands inside the opening, and an item takes touches on its
+// whole cell: every cell whose square overlaps the opening can be pressed.
+std::vector<Index> CellsUnder(const Opening& o) {
+  std::vector<Index> out;
+  for (int32_t x = 0; x < CellDataMgr::kColumns; ++x)
+    for (int32_t y = 0; y < CellDataMgr::kRows; ++y) {
+      int dx = std::abs(x - o.centre.X) * kCellSize, dy = std::abs(y - o.centre.Y) * kCellSize;
+      if (dx - kCellSize / 2 < o.width / 2 && dy - kCellSize / 2 < o.height / 2) out.push_back({x, y});
+    }
+  return out;
+}
+
+// The rules of a copy of the board: the game restored from a copy of the store, as a restart
+// restores it, with the view state a restart would lose (selection, drag switches, merge
+// cells) carried over. Only board rules: the actions tried here are drags and taps.
+class BoardCopy {
+ public:
+  BoardCopy(const eng::MemorySettingsStore& store, ItemRules& rules, MergeGameManager& live)
+      : store_(store), root_("ContentCheckCopy") {
+    previous_ = eng::services().settings;
+    eng::services().settings = &store_;
+    GamePanels::Set(&panels_);
+    cells_ = std::make_unique<CellDataMgr>(rules);
+    player_ = std::make_unique<PlayerData>(&rules);
+    cells_->SetPlayerData(player_.get());
+    merge_ = root_.addComponent<MergeGameManager>();
+    merge_->itemRules = &rules;
+    merge_->cellDataMgr = cells_.get();
+    merge_->playerData = player_.get();
+    merge_->start();
+    for (Index g : live.Guide()) merge_->AddGuide(g);
+    merge_->Recorder().selected = live.Recorder().selected;
+    merge_->Recorder().dragLocked = live.Recorder().dragLocked;
+  }
+  ~BoardCopy() {
+    root_.removeComponent(merge_);
+    eng::services().settings = previous_;
+  }
+  MergeGameManager& Merge() { return *merge_; }
+  CellDataMgr& Cells() { return *cells_; }
+
+ private:
+  eng::MemorySettingsStore store_;
+  eng::SettingsStore* previous_ = nullptr;
+  GuidePanels panels_;
+  eng::Node root_;
+  std::unique_ptr<CellDataMgr> cells_;
+  std::unique_ptr<PlayerData> player_;
+  MergeGameManager* merge_ = nullptr;
+};
+
 }  // namespace
 
-void PlayGuide(Content& c, std::vector<std::string>* log) {
+void PlayGuide(Content& c, std::vector<std::string>* log, const std::set<int>& reversed) {
   // A new player: an empty store, the content's texts, a fixed clock.
   auto store = std::make_unique<eng::MemorySettingsStore>();
   eng::SettingsStore* previousStore = eng::services().settings;
@@ -104,8 +201,11 @@ void PlayGuide(Content& c, std::vector<std::string>* log) {
 
   int step = 0;
   bool failed = false;
+  std::string variant;
+  for (int n : reversed) variant += (variant.empty() ? " (the merges of steps " : ", ") + std::to_string(n);
+  if (!variant.empty()) variant += " dragged the other way round)";
   auto fail = [&](const std::string& file, const std::string& what) {
-    c.problems.push_back({file, "guide step " + std::to_string(step), what});
+    c.problems.push_back({file, "guide step " + std::to_string(step) + variant, what});
     failed = true;
   };
   auto done = [&](const std::string& what) {
@@ -129,8 +229,72 @@ void PlayGuide(Content& c, std::vector<std::string>* log) {
       return fail("originalitem.json", "the gift " + std::to_string(next) + " finds no free cell");
     done("gift " + std::to_string(next) + " lands at " + CellName(to));
   };
+  // Inside a step's opening the player can press any item whose cell the opening overlaps and
+  // drop it on any cell. Every such tap and drag is tried on a copy of the board: one that
+  // fires "TutorEvent" other than the step's own action moves the guide on without its result.
+  auto probeOpening = [&](int n, const Opening& o, Index a, Index b, bool tap) {
+    const std::string expected = tap ? "a tap on " + CellName(a) : CellName(a) + " onto " + CellName(b);
+    const std::vector<Index> hint = cells.GetMergeTitpIndex();
+    auto isHint = [&](Index p, Index q) {
+      return hint.size() == 2 && ((hint[0] == p && hint[1] == q) || (hint[0] == q && hint[1] == p));
+    };
+    auto leak = [&](const std::string& action) {
+      c.problems.push_back({"originalitem.json", "guide step " + std::to_string(n),
+                            "inside the opening over " + CellName(o.centre) + ", " + action +
+                                " also fires the guide's event; the step expects " + expected});
+    };
+    cells.WriteData();
+    const eng::MemorySettingsStore snapshot = *store;
+    // The live game hears nothing of the copies.
+    const Index selected = merge->Recorder().selected;
+    const std::vector<Index> locks = merge->Recorder().dragLocked;
+    const int events = tutor.count;
+    merge->onDestroy();
+    EventDispatcher::UnRegister(EventName::CellItem_Change, orders, &TaskMgr::OnItemChangeCallback);
+
+    for (Index from : CellsUnder(o)) {
+      const CellData* d = cells.GetCellData(from);
+      if (!d || d->ShowType == ShowType::BoxUnlock) continue;
+      {
+        // Twice: the first tap only selects an item that is not selected yet.
+        BoardCopy copy(snapshot, *data.ItemRules, *merge);
+        int before = tutor.count;
+        copy.Merge().TapCell(from);
+        if (tutor.count == before) copy.Merge().TapCell(from);
+        if (tutor.count != before && !(tap && from == a)) leak("tapping " + ItemAt(cells, from));
+      }
+      if (d->ShowType != ShowType::Normal) continue;
+      for (int32_t x = 0; x < CellDataMgr::kColumns; ++x)
+        for (int32_t y = 0; y < CellDataMgr::kRows; ++y) {
+          Index to{x, y};
+          if (to == from) continue;
+          BoardCopy copy(snapshot, *data.ItemRules, *merge);
+          int before = tutor.count;
+          copy.Merge().DragCell(from, to);
+          bool scripted = !tap && ((from == a && to == b) || (from == b && to == a));
+          if (tutor.count != before && !scripted)
+            leak("dragging " + ItemAt(cells, from) + " onto " + ItemAt(cells, to) +
+                 (isHint(from, to) ? " (the merge hint points at this pair)" : ""));
+        }
+    }
+
+    tutor.count = events;
+    GamePanels::Set(&panels);
+    eng::services().settings = store.get();
+    MergeGameManager::Instance = merge;
+    merge->start();
+    merge->Recorder().selected = selected;
+    merge->Recorder().dragLocked = locks;
+    EventDispatcher::Register(EventName::CellItem_Change, orders, &TaskMgr::OnItemChangeCallback);
+  };
+  const Opening boardOpening{{3, 4}, 900, 560};
+
   auto mergeDrag = [&](int n, Index from, Index to, const std::string& file) {
     show(n);
+    // The openings take either direction of the scripted pair; the other way round leaves the
+    // result on the other cell, which a variant of the play follows.
+    if (reversed.count(n)) std::swap(from, to);
+    if (reversed.empty()) probeOpening(n, boardOpening, from, to, false);
     std::string before = Describe(cells, from) + " and " + Describe(cells, to);
     size_t guideBefore = merge->Guide().size();
     int events = tutor.count;
@@ -147,6 +311,7 @@ void PlayGuide(Content& c, std::vector<std::string>* log) {
     if (!p || p->DataType != DataType::Container)
       return fail("mergeitemdata.json", "the last merge result at " + CellName(at) + " is not a recovering producer: " +
                                             Describe(cells, at));
+    if (reversed.empty()) probeOpening(n, {at, 150, 150}, at, at, true);
     int events = tutor.count, before = Occupied(cells), energy = player.StrengthNum();
     std::vector<bool> wasEmpty;
     for (const auto& d : cells.Datas()) wasEmpty.push_back(!d.has_value());
@@ -217,6 +382,35 @@ void PlayGuide(Content& c, std::vector<std::string>* log) {
   // what is ready, merge towards what is demanded, otherwise tap the guide's producer.
   if (!failed) {
     show(14);
+    // Step 14 leaves the screen free until stage1's reward. A level-1 bar filled before it
+    // lets the player open or claim the level panel early, and steps 15 and 17 then wait for
+    // what has already happened. Count what the player can turn into experience by then,
+    // leaving out what recovering producers draw by chance: experience held, every experience
+    // item on the board (boxes open through merges, locks for diamonds) merged as far as it
+    // pays, the most the board's chests and one-shot producers can hold, and the rewards of
+    // the open stage1 orders.
+    std::map<int32_t, int32_t> expItems;
+    int32_t most = player.CurExp();
+    for (const auto& d : cells.Datas()) {
+      if (!d) continue;
+      if (ExpOf(*data.ItemRules, d->Id) > 0) ++expItems[d->Id];
+      if (d->DataType == DataType::Container_Chest || d->DataType == DataType::Container_Disposable) {
+        int32_t best = 0;
+        for (int32_t id : data.ItemRules->GetItemProductionIds(d->Id).value_or(std::vector<int32_t>{}))
+          best = std::max(best, ExpOf(*data.ItemRules, id));
+        most += best * d->CurStock;
+      }
+    }
+    for (const TaskData* t : orders->CurrentDatas())
+      for (const auto& e : TaskMgr::ConvertTaskItemToList(t->taskId, t->rewardItem).value_or(std::vector<SimpleItemData>{}))
+        most += ExpOf(*data.ItemRules, e.itemID) * e.count;
+    most += MostExp(*data.ItemRules, expItems);
+    auto need = player.GetCurLvNeedExp(1);
+    if (reversed.empty() && need && most >= *need)
+      c.problems.push_back({"playerLv.json", "guide step 14",
+                            "before the stage1 reward the player can reach " + std::to_string(most) +
+                                " experience (board, chests and stage1 order rewards), which fills the level 1 bar of " +
+                                std::to_string(*need) + ": the level panel opens before the guide asks for it"});
     int events = tutor.count, actions = 0, delivered = 0;
     auto demandedAbove = [&](const CellData& d) {
       for (const TaskData* t : orders->CurrentDatas())

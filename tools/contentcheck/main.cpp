@@ -3,6 +3,8 @@
 //
 //   contentcheck [--content DIR] [--assets DIR] [--no-guide] [--verbose]
 #include <cstdio>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> steps;
   if (!noGuide && c.problems.empty()) {
     contentcheck::PlayGuide(c, &steps);
+    // Every choice of direction for the merges the openings let go either way.
+    constexpr int kMerges = std::size(contentcheck::kReversibleGuideMerges);
+    for (int mask = 1; c.problems.empty() && mask < (1 << kMerges); ++mask) {
+      std::set<int> reversed;
+      for (int i = 0; i < kMerges; ++i)
+        if (mask & (1 << i)) reversed.insert(contentcheck::kReversibleGuideMerges[i]);
+      contentcheck::PlayGuide(c, nullptr, reversed);
+    }
     played = true;
   }
   if (verbose)
