@@ -5,8 +5,11 @@
 #include "common/GameData.h"
 #include "common/GlobalData.h"
 #include "common/PlayerSaving.h"
+#include "engine/ui/Text.h"
 #include "orders/TaskMgr.h"
 #include "progression/PlayerData.h"
+#include "ui/MainScenePanel.h"
+#include "ui/UIMgr.h"
 
 using nlohmann::ordered_json;
 
@@ -46,6 +49,18 @@ ordered_json Orders(const TaskMgr& tasks) {
   return ordered_json{{"stage", tasks.CurrentStage()}, {"displayed", std::move(shown)}, {"ready", std::move(ready)}};
 }
 
+ordered_json Hud(const MainScenePanel& hud) {
+  // What the player reads: a label that is not on screen counts as no text.
+  auto shown = [](const eng::Text* t) -> ordered_json {
+    if (!t || !t->node()->activeInHierarchy()) return nullptr;
+    return t->text();
+  };
+  return ordered_json{{"level", shown(hud.playerLevel_Lbl)},        {"exp", shown(hud.playerExp_Lbl)},
+                      {"energy", shown(hud.playerStrength_Lbl)},    {"countdown", shown(hud.playerStrengthCD_Lbl)},
+                      {"gold", shown(hud.playerGold_Lbl)},          {"diamonds", shown(hud.playerDiamond_Lbl)},
+                      {"gifts", shown(hud.giftCountLbl())}};
+}
+
 ordered_json Sections(const GlobalData* data) {
   ordered_json out = ordered_json::object();
   if (!data) data = CurrentGameData();
@@ -57,6 +72,9 @@ ordered_json Sections(const GlobalData* data) {
     Index s = MergeGameManager::Instance->View().SelectedIndex();
     out["selected"] = s.IsNone() ? ordered_json(nullptr) : ordered_json::array({s.X, s.Y});
   }
+  if (auto* hud = dynamic_cast<MainScenePanel*>(UIPanelMgr::Instance().getPanel("MainScenePanel"));
+      hud && hud->moveParent)
+    out["hud"] = Hud(*hud);
   return out;
 }
 

@@ -6,6 +6,7 @@ class CellDataMgr;
 class PlayerData;
 class TaskMgr;
 class IBoardView;
+class MainScenePanel;
 
 // The QA driver's game sections of the state dump. A section whose data does not exist yet
 // is absent.
@@ -21,5 +22,8 @@ nlohmann::ordered_json Board(const CellDataMgr& cells);
 nlohmann::ordered_json Player(const PlayerData& player);
 // {stage, displayed (order ids shown), ready (order ids deliverable)}
 nlohmann::ordered_json Orders(const TaskMgr& tasks);
+// {level, exp, energy, countdown, gold, diamonds, gifts}: the HUD's labels as shown, null where
+// a label is not on screen.
+nlohmann::ordered_json Hud(const MainScenePanel& hud);
 
 }  // namespace GameDump

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "HudArt.h"
+#include "Palette.h"
 #include "Raster.h"
 
 namespace fs = std::filesystem;
@@ -36,17 +38,6 @@ using namespace uiart;
 namespace {
 
 constexpr float kPi = 3.14159265f;
-
-// The palette: warm cream, peach, sage green and dusty rose, with a soft plum-brown for lines.
-const Rgba kCream = hex(0xFFF7EC), kCreamDeep = hex(0xF6E4D2);
-const Rgba kPeach = hex(0xF7B99A), kPeachDeep = hex(0xE9977A);
-const Rgba kSage = hex(0xA3C59B), kSageDeep = hex(0x78A474), kSageDark = hex(0x55805A);
-const Rgba kRose = hex(0xE2A0A8), kRoseDeep = hex(0xC57788), kRoseLight = hex(0xF6CDD0);
-const Rgba kPlum = hex(0x7B4A57), kPlumSoft = hex(0x9C6B72);
-const Rgba kGold = hex(0xF6CF6E), kGoldDeep = hex(0xDDA546), kGoldLight = hex(0xFFEDB0);
-const Rgba kBlue = hex(0x9CC3DF), kBlueDeep = hex(0x6E9CC6), kBlueLight = hex(0xD7EAF6);
-const Rgba kWhite = hex(0xFFFFFF);
-const Rgba kShadow = hex(0x5A3440);
 
 // ---------------------------------------------------------------- fonts and lettering
 
@@ -161,12 +152,6 @@ void text(Raster& r, Fonts& fonts, const std::string& s, float px, V2 centre, Rg
   r.draw(t, centre.x - t.width() / (2.f * ss), centre.y - t.height() / (2.f * ss), 1.f / ss, opacity * colour.a);
 }
 
-// A soft bevel: light along the upper edges of a body, shade along the lower ones.
-void bevel(Raster& r, const Shape& body, float depth, float light = 0.55f, float dark = 0.22f) {
-  r.fillClipped(cut(body, moved(body, {0, depth})), body, solid(kWhite), light, 0.8f);
-  r.fillClipped(cut(body, moved(body, {0, -depth})), body, solid(kShadow), dark, 0.8f);
-}
-
 struct Bubble {
   Shape shape;
   Paint paint;
@@ -190,21 +175,6 @@ void bubbleLettering(Raster& r, const std::vector<Bubble>& bodies, float fat, fl
     r.fill(body, b.paint);
     bevel(r, body, std::max(2.f, fat * 1.2f));
   }
-}
-
-Paint vertical(float y0, float y1, std::vector<Rgba> colours) {
-  std::vector<Stop> stops;
-  for (size_t i = 0; i < colours.size(); ++i) stops.push_back({float(i) / (colours.size() - 1), colours[i]});
-  return linear({0, y0}, {0, y1}, stops);
-}
-
-// A four-pointed twinkle.
-void sparkle(Raster& r, V2 c, float size, Rgba colour, float opacity = 1.f) {
-  float s = size, t = size * 0.22f;
-  Shape spark = polygon({{c.x, c.y - s}, {c.x + t, c.y - t}, {c.x + s, c.y}, {c.x + t, c.y + t}, {c.x, c.y + s},
-                         {c.x - t, c.y + t}, {c.x - s, c.y}, {c.x - t, c.y - t}});
-  r.fill(circle(c, size * 0.9f), colour, 0.25f * opacity, size * 0.6f);
-  r.fill(grow(spark, 0.6f), colour, opacity);
 }
 
 // ---------------------------------------------------------------- start screen
@@ -724,6 +694,7 @@ int main(int argc, char** argv) {
     save("Common/toggle_on", toggle(true));
     save("Common/toggle_off", toggle(false));
     save("Splash/bg", backdrop(), true);
+    drawHudArt([&](const std::string& name, const Raster& r, bool opaque) { save(name, r, opaque); });
   }
   TTF_Quit();
   IMG_Quit();
