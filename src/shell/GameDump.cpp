@@ -1,6 +1,7 @@
 #include "shell/GameDump.h"
 
 #include "board/CellDataMgr.h"
+#include "board/CellItemMgr.h"
 #include "board/MergeGameManager.h"
 #include "common/GameData.h"
 #include "common/GlobalData.h"
@@ -46,6 +47,19 @@ ordered_json Orders(const TaskMgr& tasks) {
   return ordered_json{{"stage", tasks.CurrentStage()}, {"displayed", std::move(shown)}, {"ready", std::move(ready)}};
 }
 
+ordered_json Cells(const CellItemMgr& view) {
+  ordered_json cells = ordered_json::array();
+  for (int32_t x = 0; x < CellDataMgr::kColumns; ++x) {
+    ordered_json col = ordered_json::array();
+    for (int32_t y = 0; y < CellDataMgr::kRows; ++y) {
+      auto c = view.CellCanvasCenter({x, y});
+      col.push_back(c ? ordered_json::array({c->x, c->y}) : ordered_json(nullptr));
+    }
+    cells.push_back(std::move(col));
+  }
+  return cells;
+}
+
 ordered_json Sections(const GlobalData* data) {
   ordered_json out = ordered_json::object();
   if (!data) data = CurrentGameData();
@@ -57,6 +71,7 @@ ordered_json Sections(const GlobalData* data) {
     Index s = MergeGameManager::Instance->View().SelectedIndex();
     out["selected"] = s.IsNone() ? ordered_json(nullptr) : ordered_json::array({s.X, s.Y});
   }
+  if (CellItemMgr::Instance && CellItemMgr::Instance->PosMgr()) out["cells"] = Cells(*CellItemMgr::Instance);
   return out;
 }
 

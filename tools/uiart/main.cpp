@@ -30,6 +30,9 @@
 
 #include "Raster.h"
 
+// board_art.cpp
+int drawBoardArt(const std::string& out);
+
 namespace fs = std::filesystem;
 using namespace uiart;
 
@@ -724,6 +727,7 @@ int main(int argc, char** argv) {
     save("Common/toggle_on", toggle(true));
     save("Common/toggle_off", toggle(false));
     save("Splash/bg", backdrop(), true);
+    failures += drawBoardArt(out);
   }
   TTF_Quit();
   IMG_Quit();
