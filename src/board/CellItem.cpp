@@ -63,7 +63,8 @@ CellItem* CellItem::Create(eng::Node& parent, CellItemMgr& mgr) {
   sprite(*n, "unlock", "UI/Board/lock_overlay", 1.36f, kLock);
   n->createChild("leftup");
   sprite(*n, "leftdown", "UI/Board/mark_top", 0.5f, kMark, {-0.47f, -0.47f});
-  sprite(*n, "rightdown", "UI/Board/mark_order", 0.5f, kMark, {0.47f, -0.47f});
+  // Top right, clear of the level number the item pictures carry bottom right.
+  sprite(*n, "rightdown", "UI/Board/mark_order", 0.5f, kMark, {0.47f, 0.47f});
   eng::SpriteRenderer* dial = sprite(*n, "rigthup", "UI/Board/dial_bg", 0.6f, kMark, {0.43f, 0.43f});
   eng::Node* mask = dial->node()->createChild("rigthmask");
   mask->setSize({0.46f, 0.46f});
