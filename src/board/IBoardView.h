@@ -13,8 +13,9 @@ class IBoardView {
  public:
   virtual ~IBoardView() = default;
 
-  // Build the anchors and one item view per occupied cell.
-  virtual void Init(const CellDataMgr& model) = 0;
+  // Build the anchors and one item view per occupied cell. The screen runs the producers'
+  // recovery step on the model, hence the mutable model.
+  virtual void Init(CellDataMgr& model) = 0;
   // True when the view runs the producers' per-frame recovery step itself.
   virtual bool RunsRecovery() const = 0;
 
@@ -59,7 +60,7 @@ class RecordingBoardView : public IBoardView {
   Index selected = Index::None();
   std::vector<Index> dragLocked;
 
-  void Init(const CellDataMgr& model) override;
+  void Init(CellDataMgr& model) override;
   bool RunsRecovery() const override { return false; }
   void MoveItem(Index start, Index end) override;
   void MoveItem(Index start, Index end, Index newIndex) override;

@@ -36,7 +36,7 @@ size_t RecordingBoardView::CountPrefix(const std::string& prefix) const {
   return std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
 }
 
-void RecordingBoardView::Init(const CellDataMgr&) {
+void RecordingBoardView::Init(CellDataMgr&) {
   rec("Init");
   selected = Index::None();
   dragLocked.clear();

@@ -1,6 +1,7 @@
 #include "shell/GameDump.h"
 
 #include "board/CellDataMgr.h"
+#include "board/CellItemMgr.h"
 #include "board/MergeGameManager.h"
 #include "common/GameData.h"
 #include "common/GlobalData.h"
@@ -61,6 +62,19 @@ ordered_json Hud(const MainScenePanel& hud) {
                       {"gifts", shown(hud.giftCountLbl())}};
 }
 
+ordered_json Cells(const CellItemMgr& view) {
+  ordered_json cells = ordered_json::array();
+  for (int32_t x = 0; x < CellDataMgr::kColumns; ++x) {
+    ordered_json col = ordered_json::array();
+    for (int32_t y = 0; y < CellDataMgr::kRows; ++y) {
+      auto c = view.CellCanvasCenter({x, y});
+      col.push_back(c ? ordered_json::array({c->x, c->y}) : ordered_json(nullptr));
+    }
+    cells.push_back(std::move(col));
+  }
+  return cells;
+}
+
 ordered_json Sections(const GlobalData* data) {
   ordered_json out = ordered_json::object();
   if (!data) data = CurrentGameData();
@@ -75,6 +89,7 @@ ordered_json Sections(const GlobalData* data) {
   if (auto* hud = dynamic_cast<MainScenePanel*>(UIPanelMgr::Instance().getPanel("MainScenePanel"));
       hud && hud->moveParent)
     out["hud"] = Hud(*hud);
+  if (CellItemMgr::Instance && CellItemMgr::Instance->PosMgr()) out["cells"] = Cells(*CellItemMgr::Instance);
   return out;
 }
 

@@ -7,6 +7,7 @@ class PlayerData;
 class TaskMgr;
 class IBoardView;
 class MainScenePanel;
+class CellItemMgr;
 
 // The QA driver's game sections of the state dump. A section whose data does not exist yet
 // is absent.
@@ -18,6 +19,8 @@ nlohmann::ordered_json Sections(const GlobalData* data = nullptr);
 
 // 7 arrays (x = column 0..6) of 8 (y = row 0..7): null or {id, showType, dataType, curStock}.
 nlohmann::ordered_json Board(const CellDataMgr& cells);
+// 7 arrays (x) of 8 (y): the cells' centres [x, y] in canvas units from the top-left corner.
+nlohmann::ordered_json Cells(const CellItemMgr& view);
 // {gold, diamonds, energy, level, exp, gifts (ids in list order)}
 nlohmann::ordered_json Player(const PlayerData& player);
 // {stage, displayed (order ids shown), ready (order ids deliverable)}

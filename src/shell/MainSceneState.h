@@ -1,6 +1,10 @@
 #pragma once
 #include "shell/SceneState.h"
 
+namespace eng {
+class Node;
+}
+
 // The board screen's state.
 class MainSceneState : public ISceneState {
  public:
@@ -8,4 +12,11 @@ class MainSceneState : public ISceneState {
   void StateBegin() override;
   void StateUpdate() override;
   void StateEnd() override;
+
+ private:
+  // The merge controller, the anchors and the item views, on one node of the scene.
+  void StartBoard();
+  void EndBoard();
+
+  eng::Node* board_ = nullptr;
 };

@@ -32,6 +32,9 @@
 #include "Palette.h"
 #include "Raster.h"
 
+// board_art.cpp
+int drawBoardArt(const std::string& out);
+
 namespace fs = std::filesystem;
 using namespace uiart;
 
@@ -695,6 +698,7 @@ int main(int argc, char** argv) {
     save("Common/toggle_off", toggle(false));
     save("Splash/bg", backdrop(), true);
     drawHudArt([&](const std::string& name, const Raster& r, bool opaque) { save(name, r, opaque); });
+    failures += drawBoardArt(out);
   }
   TTF_Quit();
   IMG_Quit();
