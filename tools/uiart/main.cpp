@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -32,6 +33,9 @@
 
 namespace fs = std::filesystem;
 using namespace uiart;
+
+// orders_art.cpp
+void DrawOrdersArt(const std::function<void(const std::string&, const Raster&)>& save);
 
 namespace {
 
@@ -724,6 +728,7 @@ int main(int argc, char** argv) {
     save("Common/toggle_on", toggle(true));
     save("Common/toggle_off", toggle(false));
     save("Splash/bg", backdrop(), true);
+    DrawOrdersArt([&](const std::string& name, const Raster& r) { save(name, r); });
   }
   TTF_Quit();
   IMG_Quit();
