@@ -4,6 +4,7 @@
 
 #include "board/CellItemMgr.h"
 #include "board/MergeGameManager.h"
+#include "common/PlayerSaving.h"
 #include "content/CommonUtil.h"
 #include "engine/core/Services.h"
 #include "engine/scene/Camera.h"
@@ -14,6 +15,8 @@
 #include "shell/MainGameLogic.h"
 #include "ui/AnimMgr.h"
 #include "ui/HudPanels.h"
+#include "ui/MiniTaskPanel.h"
+#include "ui/OrderPanels.h"
 #include "ui/UIMgr.h"
 
 namespace {
@@ -57,6 +60,15 @@ void MainSceneState::StateBegin() {
     if (UIPanel* bg = ui->getPanel("BGPanel")) ui->ShowPanel(bg);
   }
   if (AnimMgr* anim = AnimMgr::Ensure(); anim && MainGameLogic::instance) MainGameLogic::instance->animMgr = anim;
+  RegisterOrderPanels();
+  // A player past the first guide step gets the order strip at once; a new one when the guide
+  // reaches it.
+  if (PlayerSaving::getInteger("TutorIndex", 1) != 1 && UIMgr::Instance) {
+    if (auto* strip = dynamic_cast<MiniTaskPanel*>(UIMgr::Instance->getPanel("MiniTaskPanel"))) {
+      UIMgr::Instance->ShowPanel(strip);
+      strip->InitData();
+    }
+  }
   StartBoard();
 }
 

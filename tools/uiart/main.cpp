@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -37,6 +38,9 @@ int drawBoardArt(const std::string& out);
 
 namespace fs = std::filesystem;
 using namespace uiart;
+
+// orders_art.cpp
+void DrawOrdersArt(const std::function<void(const std::string&, const Raster&)>& save);
 
 namespace {
 
@@ -699,6 +703,7 @@ int main(int argc, char** argv) {
     save("Splash/bg", backdrop(), true);
     drawHudArt([&](const std::string& name, const Raster& r, bool opaque) { save(name, r, opaque); });
     failures += drawBoardArt(out);
+    DrawOrdersArt([&](const std::string& name, const Raster& r) { save(name, r); });
   }
   TTF_Quit();
   IMG_Quit();

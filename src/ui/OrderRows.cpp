@@ -1,0 +1,263 @@
+#include "ui/OrderRows.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "board/CellDataMgr.h"
+#include "catalogue/ItemRules.h"
+#include "common/GameData.h"
+#include "common/GlobalData.h"
+#include "content/CommonUtil.h"
+#include "engine/core/Services.h"
+#include "engine/platform/Resources.h"
+#include "engine/tween/TweenManager.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/ListView.h"
+#include "engine/ui/Text.h"
+#include "orders/TaskMgr.h"
+#include "ui/AudioMgr.h"
+#include "ui/CategoryPanel.h"
+#include "ui/LanaguageManager.h"
+#include "ui/PanelTemplate.h"
+#include "ui/UIMgr.h"
+
+using nlohmann::json;
+
+namespace orderui {
+
+namespace {
+eng::Node* templateRow(eng::Node* parent, const json& spec, const std::string& prefix) {
+  if (parent->childCount() == 0) {
+    if (!spec.is_object()) return nullptr;
+    eng::Node* t = PanelTemplate::BuildNode(spec, parent);
+    t->setName(prefix + "0");
+  }
+  eng::Node* t = parent->child(0);
+  t->setActive(false);
+  return t;
+}
+}  // namespace
+
+std::vector<eng::Node*> FillRows(eng::Node* parent, const json& spec, size_t count, const std::string& prefix) {
+  std::vector<eng::Node*> rows;
+  if (!parent || !templateRow(parent, spec, prefix)) return rows;
+  for (size_t i = 0; i < count; ++i) {
+    eng::Node* row = i + 1 < parent->childCount() ? parent->child(i + 1) : PanelTemplate::BuildNode(spec, parent);
+    row->setName(prefix + std::to_string(i + 1));
+    row->localScale = {1, 1, 1};
+    row->setActive(true);
+    rows.push_back(row);
+  }
+  for (size_t i = count + 1; i < parent->childCount(); ++i) parent->child(i)->setActive(false);
+  return rows;
+}
+
+std::vector<eng::Node*> RebuildRows(eng::Node* parent, const json& spec, size_t count, const std::string& prefix) {
+  if (!parent) return {};
+  // Detached at once, not at the end of the frame, so the new rows take their places now.
+  while (parent->childCount() > 1) parent->child(parent->childCount() - 1)->detach();
+  return FillRows(parent, spec, count, prefix);
+}
+
+std::shared_ptr<eng::Picture> Picture(const std::string& path) {
+  auto* res = eng::services().resources;
+  return res ? res->loadPicture(path) : nullptr;
+}
+
+std::shared_ptr<eng::Picture> ItemIcon(int32_t itemId) {
+  GlobalData* g = CurrentGameData();
+  const ItemRule* rule = g && g->ItemRules ? g->ItemRules->GetItemRule(itemId) : nullptr;
+  return rule ? Picture("Icons/" + rule->icon) : nullptr;
+}
+
+std::string Localized(const std::string& key) {
+  return LanaguageManager::Instance ? LanaguageManager::Instance->GetLocalizedValue(key) : std::string();
+}
+
+void PlaySound(const std::string& name) {
+  if (AudioMgr::Instance) AudioMgr::Instance->PlaySoundByName(name);
+}
+
+void SetPicture(eng::Node* node, const std::shared_ptr<eng::Picture>& p) {
+  if (!node) return;
+  if (auto* img = node->getComponent<eng::Image>()) img->setPicture(p);
+}
+
+void SetText(eng::Node* node, const std::string& text) {
+  if (!node) return;
+  if (auto* t = node->getComponent<eng::Text>()) t->setText(text);
+}
+
+eng::Color ColorOf(const json& data, const char* key, eng::Color fallback) {
+  if (!data.is_object() || !data.contains(key) || !data[key].is_string()) return fallback;
+  return eng::Color::fromHex(data[key].get<std::string>().c_str());
+}
+
+int32_t BoardCount(int32_t itemId) {
+  GlobalData* g = CurrentGameData();
+  return g && g->CellItemDatas ? g->CellItemDatas->GetDatasNum(itemId) : 0;
+}
+
+}  // namespace orderui
+
+// ---------------------------------------------------------------- hooks
+
+std::function<void(eng::Vec3, eng::Node*, std::function<void()>)> OrderPanelHooks::FlyStar;
+std::function<void(const std::string&)> OrderPanelHooks::ShowPopTips;
+
+namespace {
+const bool kHooksSet = [] {
+  OrderPanelHooks::Reset();
+  return true;
+}();
+}  // namespace
+
+void OrderPanelHooks::Reset() {
+  FlyStar = [](eng::Vec3 from, eng::Node* to, std::function<void()> onArrive) {
+    StarFlight::Fly(from, to, std::move(onArrive));
+  };
+  ShowPopTips = [](const std::string& text) {
+    // The prompt panel belongs to another screen; without its template the text is only logged.
+    UIPanel* pop = UIMgr::Instance && PanelTemplate::Load("Prefebs/UI/PopPanel") ? UIMgr::Instance->getPanel("PopPanel")
+                                                                              : nullptr;
+    if (!pop) {
+      spdlog::info("PopPanel: {}", text);
+      return;
+    }
+    if (eng::Node* n = pop->Find("Text")) orderui::SetText(n, text);
+    UIMgr::Instance->ShowPanel(pop);
+  };
+}
+
+// ---------------------------------------------------------------- UITaskItem
+
+void UITaskItem::Init(int index, SimpleItemData data) {
+  idx = index;
+  info = data;
+  int32_t have = std::min(orderui::BoardCount(info.itemID), info.count);
+  finished = have >= info.count;
+  orderui::SetPicture(node()->findPath("Icon"), orderui::ItemIcon(info.itemID));
+  if (eng::Node* num = node()->findPath("Num")) {
+    orderui::SetText(num, NumberText());
+    if (auto* t = num->getComponent<eng::Text>()) t->color = finished ? finishedColor : unfinishedColor;
+  }
+  if (eng::Node* tick = node()->findPath("Tick")) tick->setActive(finished);
+  if (auto* btn = node()->getComponent<eng::Button>()) {
+    btn->removeAllClickListeners();
+    btn->addClickListener([this] { OnClickCategoryCallback(); });
+  }
+}
+
+std::string UITaskItem::NumberText() const {
+  int32_t have = std::min(orderui::BoardCount(info.itemID), info.count);
+  return std::to_string(have) + "/" + std::to_string(info.count);
+}
+
+void UITaskItem::OnClickCategoryCallback() {
+  if (!UIMgr::Instance) return;
+  auto* panel = dynamic_cast<CategoryPanel*>(UIMgr::Instance->getPanel("CategoryPanel"));
+  if (!panel) return;
+  UIMgr::Instance->ShowPanel(panel);
+  panel->InitState(info.itemID);
+}
+
+// ---------------------------------------------------------------- UIOrderItem
+
+float UIOrderItem::WidthFor(size_t entries) { return 150.f + 104.f * static_cast<float>(entries); }
+
+void UIOrderItem::Init(int index, const TaskData* data, const json& itemSpec, const json& styles) {
+  idx = index;
+  taskData = data;
+  items.clear();
+  if (!data) return;
+  node()->rect().sizeDelta.x = 0;
+  orderui::SetPicture(node()->findPath("Role"), orderui::Picture("roleImage/" + data->characterImage));
+  auto demand = TaskMgr::ConvertTaskItemToList(data->taskId, data->demandItem);
+  size_t n = demand ? demand->size() : 0;
+  node()->rect().sizeDelta = {WidthFor(n), node()->rect().sizeDelta.y};
+  if (eng::Node* bg = node()->findPath("Bg")) bg->rect().sizeDelta.x = WidthFor(n) - 10;
+  auto rows = orderui::FillRows(node()->findPath("Items"), itemSpec, n, "TaskItem");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    auto* item = rows[i]->getComponent<UITaskItem>();
+    if (!item) item = rows[i]->addComponent<UITaskItem>();
+    item->finishedColor = orderui::ColorOf(styles, "finishedColor", item->finishedColor);
+    item->unfinishedColor = orderui::ColorOf(styles, "unfinishedColor", item->unfinishedColor);
+    item->Init(static_cast<int>(i), (*demand)[i]);
+    items.push_back(item);
+  }
+}
+
+// ---------------------------------------------------------------- StarFlight
+
+namespace {
+std::vector<eng::Node*>& flights() {
+  static std::vector<eng::Node*> f;
+  return f;
+}
+const int kFlightDestroyListener = eng::Node::addDestroyListener([](eng::Node* n) { std::erase(flights(), n); });
+}  // namespace
+
+int StarFlight::InFlight() { return static_cast<int>(flights().size()); }
+
+void StarFlight::Fly(eng::Vec3 from, eng::Node* to, std::function<void()> onArrive) {
+  (void)kFlightDestroyListener;
+  eng::Node* canvas = UIMgr::Instance ? UIMgr::Instance->node() : nullptr;
+  if (!to || !canvas) {
+    if (onArrive) onArrive();
+    return;
+  }
+  eng::Node* star = canvas->createChild("FlyStar");
+  star->rect().sizeDelta = {96, 96};
+  star->localScale = {1, 1, 1};
+  auto* img = star->addComponent<eng::Image>(orderui::Picture("UI/Common/icon_star"));
+  img->raycastTarget = false;
+  eng::Vec3 p0 = from, p2 = to->worldPosition();
+  star->setWorldPosition(p0);
+  // 30 % of the way along, bowed well to the left: the board's 3 world units, in canvas units.
+  eng::Affine w = canvas->worldMatrix();
+  eng::Vec2 left = w.apply({-300, 0}) - w.apply({0, 0});
+  eng::Vec3 p1{p0.x + (p2.x - p0.x) * 0.3f + left.x, p0.y + (p2.y - p0.y) * 0.3f + left.y, 0};
+  spdlog::info("StartPos: ({}, {}) midPos: ({}, {}) endPos ({}, {})", p0.x, p0.y, p1.x, p1.y, p2.x, p2.y);
+  flights().push_back(star);
+  // Closing the order panel removes the latest star still in the air, without its callback.
+  if (TaskMgr::Instance) {
+    TaskMgr::Instance->OnTaskDestroyCallbackEvent = [star] {
+      if (std::find(flights().begin(), flights().end(), star) == flights().end()) return;
+      if (eng::services().tweens) eng::services().tweens->kill(star, false);
+      std::erase(flights(), star);
+      star->destroy();
+    };
+  }
+  CommonUtil::FlyBezierMove(star, p0, p1, p2, 0.7f, [star, onArrive = std::move(onArrive)] {
+    if (onArrive) onArrive();
+    std::erase(flights(), star);
+    star->destroy();
+  });
+}
+
+// ---------------------------------------------------------------- list helpers
+
+std::unique_ptr<eng::Node> orderui::MakeFromSpec(const json& spec, const std::string& name) {
+  auto holder = std::make_unique<eng::Node>("holder");
+  holder->rect();
+  eng::Node* n = spec.is_object() ? PanelTemplate::BuildNode(spec, holder.get()) : holder->createChild(name);
+  std::unique_ptr<eng::Node> out = n->detach();
+  out->setName(name);
+  return out;
+}
+
+void orderui::SetUpList(eng::ListView* list, const json& spec, const std::string& prefix, int count,
+                        std::function<float(int)> extent, std::function<void(eng::Node&, int)> fill) {
+  if (!list) return;
+  list->extentOf = std::move(extent);
+  list->makeItem = [spec, prefix](int index) { return MakeFromSpec(spec, prefix + std::to_string(index + 1)); };
+  list->fillItem = [prefix, fill = std::move(fill)](eng::Node& item, int index) {
+    item.setName(prefix + std::to_string(index + 1));
+    item.localScale = {1, 1, 1};
+    if (fill) fill(item, index);
+  };
+  list->setItemCount(count, true);
+}
