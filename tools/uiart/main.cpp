@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "Raster.h"
+#include "tips_art.h"
 
 namespace fs = std::filesystem;
 using namespace uiart;
@@ -724,6 +725,7 @@ int main(int argc, char** argv) {
     save("Common/toggle_on", toggle(true));
     save("Common/toggle_off", toggle(false));
     save("Splash/bg", backdrop(), true);
+    drawTipsArt([&](const std::string& name, const Raster& r) { save(name, r); });
   }
   TTF_Quit();
   IMG_Quit();
