@@ -15,8 +15,10 @@
 #include "shell/MainGameLogic.h"
 #include "ui/AnimMgr.h"
 #include "ui/HudPanels.h"
+#include "ui/MainSceneTipsPanel.h"
 #include "ui/MiniTaskPanel.h"
 #include "ui/OrderPanels.h"
+#include "ui/PromptPanels.h"
 #include "ui/UIMgr.h"
 
 namespace {
@@ -60,6 +62,14 @@ void MainSceneState::StateBegin() {
     if (UIPanel* bg = ui->getPanel("BGPanel")) ui->ShowPanel(bg);
   }
   if (AnimMgr* anim = AnimMgr::Ensure(); anim && MainGameLogic::instance) MainGameLogic::instance->animMgr = anim;
+  RegisterTipsAndPromptPanels();
+  // A player past the first start sees the tips bar at once, describing nothing yet.
+  if (PlayerSaving::getInteger("TutorIndex", 1) != 1 && UIMgr::Instance) {
+    if (auto* tips = dynamic_cast<MainSceneTipsPanel*>(UIMgr::Instance->getPanel("MainSceneTipsPanel"))) {
+      tips->InitWindow(-1, true, false, {}, {}, {}, {});
+      UIMgr::Instance->ShowPanel(tips);
+    }
+  }
   RegisterOrderPanels();
   // A player past the first guide step gets the order strip at once; a new one when the guide
   // reaches it.

@@ -32,6 +32,7 @@
 #include "HudArt.h"
 #include "Palette.h"
 #include "Raster.h"
+#include "tips_art.h"
 
 // board_art.cpp
 int drawBoardArt(const std::string& out);
@@ -704,6 +705,7 @@ int main(int argc, char** argv) {
     drawHudArt([&](const std::string& name, const Raster& r, bool opaque) { save(name, r, opaque); });
     failures += drawBoardArt(out);
     DrawOrdersArt([&](const std::string& name, const Raster& r) { save(name, r); });
+    drawTipsArt([&](const std::string& name, const Raster& r) { save(name, r); });
   }
   TTF_Quit();
   IMG_Quit();

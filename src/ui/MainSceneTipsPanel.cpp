@@ -1,0 +1,197 @@
+#include "ui/MainSceneTipsPanel.h"
+
+#include <spdlog/spdlog.h>
+
+#include "catalogue/ItemRules.h"
+#include "common/TaskData.h"
+#include "engine/core/Services.h"
+#include "engine/platform/Resources.h"
+#include "engine/tween/TweenManager.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "monetisation/ADSStateManager.h"
+#include "ui/PanelParts.h"
+#include "ui/UIMgr.h"
+
+using namespace panel_parts;
+
+void MainSceneTipsPanel::Init() {
+  UIPanel::Init();
+  Bind();
+}
+
+void MainSceneTipsPanel::Bind() {
+  if (bound_) return;
+  bound_ = true;
+  cellTips = Find("cellTips");
+  emptyContainerTips = Find("emptyContainerTips");
+  taskCompleteTips = Find("taskCompleteTips");
+  nameLbl = TextAt(Find("cellTips/nameLbl"));
+  descriptionLbl = TextAt(Find("cellTips/descriptionLbl"));
+  categoryBtn = Find("cellTips/categoryBtn");
+  sellBtn = Find("cellTips/sellBtn");
+  unlockBtn = Find("cellTips/unlockBtn");
+  sellContent = TextAt(Find("cellTips/sellBtn/sellContent"));
+  unlockContent = TextAt(Find("cellTips/unlockBtn/unlockContent"));
+  freeSpeedBtn = Find("emptyContainerTips/freeBtn");
+  skipBtn = Find("emptyContainerTips/skipBtn");
+  taskCellTemplate = Find("taskCompleteTips/cells/cell");
+  taskContent = TextAt(Find("taskCompleteTips/taskContent"));
+  characterImage = ImageAt(Find("taskCompleteTips/characterImage"));
+  OnClick(categoryBtn, [this] { ShowCategoryPanle(); });
+  OnClick(sellBtn, [this] { SellItem(); });
+  OnClick(unlockBtn, [this] { UnlockItem(); });
+  OnClick(freeSpeedBtn, [this] { freeBtn(); });
+  OnClick(skipBtn, [this] { SkipBtn(); });
+  OnClick(Find("taskCompleteTips/goBtn"), [this] { ShowTaskPanel(); });
+  if (taskCompleteTips) {
+    taskStartYPos = taskCompleteTips->rect().anchoredPosition.y;
+    taskCompleteTips->setActive(false);
+  }
+  if (emptyContainerTips) emptyContainerTips->setActive(false);
+}
+
+void MainSceneTipsPanel::Show(bool) { UIPanel::Show(false); }
+
+void MainSceneTipsPanel::InitWindow(int32_t itemid, bool unlock, bool isEmpty,
+                                    std::function<void(int32_t)> _unlockAction,
+                                    std::function<void(int32_t)> _sellAction, std::function<void()> _freeBtnAction,
+                                    std::function<void()> _skipAction) {
+  Bind();
+  auto setActive = [](eng::Node* n, bool on) {
+    if (n) n->setActive(on);
+  };
+  if (unlock && isEmpty) {
+    setActive(emptyContainerTips, true);
+    setActive(cellTips, false);
+    freeBtnAction = std::move(_freeBtnAction);
+    skipAction = std::move(_skipAction);
+    return;
+  }
+  setActive(emptyContainerTips, false);
+  setActive(cellTips, true);
+  setActive(categoryBtn, false);
+  setActive(sellBtn, false);
+  setActive(unlockBtn, false);
+  if (nameLbl) nameLbl->setText("");
+  if (itemid == -1) {
+    if (descriptionLbl) descriptionLbl->setText(Loc("TXT_DesPage_Des_0000"));
+    return;
+  }
+  const ItemRule* rule = Rule(itemid);
+  if (!rule) {
+    // An id the catalogue does not know: describe nothing rather than a stale item.
+    spdlog::error("MainSceneTipsPanel: no item rule for {}", itemid);
+    if (descriptionLbl) descriptionLbl->setText(Loc("TXT_DesPage_Des_0000"));
+    return;
+  }
+  data = *rule;
+  if (nameLbl) nameLbl->setText(Loc(data.name));
+  if (descriptionLbl) descriptionLbl->setText(Loc(data.info));
+  setActive(categoryBtn, true);
+  if (unlock) {
+    setActive(sellBtn, data.cansell);
+    ItemRules* rules = Rules();
+    sellCount = rules ? rules->GetSellPrice(itemid) : -1;
+    if (sellContent) sellContent->setText(std::to_string(sellCount));
+    sellAction = std::move(_sellAction);
+  } else {
+    setActive(unlockBtn, true);
+    unlockDiamondCount = data.unlockcost;
+    if (unlockContent) unlockContent->setText(std::to_string(unlockDiamondCount));
+    unlockAction = std::move(_unlockAction);
+  }
+}
+
+void MainSceneTipsPanel::ShowCategoryPanle() {
+  if (!UIMgr::Instance) return;
+  UIPanel* p = UIMgr::Instance->getPanel("CategoryPanel");
+  if (!p) return;
+  UIMgr::Instance->ShowPanel(p);
+  if (fillCategoryPanel) fillCategoryPanel(p, data.id);
+}
+
+void MainSceneTipsPanel::SellItem() {
+  if (sellAction) sellAction(1);
+  spdlog::info("出售这个物品");
+}
+
+void MainSceneTipsPanel::UnlockItem() {
+  if (unlockAction) unlockAction(1);
+  spdlog::info("解锁这个物品");
+}
+
+void MainSceneTipsPanel::freeBtn() {
+  ADSStateManager::Instance()->ShowRewardAd("itemCDPage", [this](bool watched) {
+    if (watched)
+      FreeStockCallBack();
+    else
+      ShowAdNotReadyNotice();
+  });
+}
+
+void MainSceneTipsPanel::FreeStockCallBack() {
+  if (freeBtnAction) freeBtnAction();
+  spdlog::info("免费加速");
+}
+
+void MainSceneTipsPanel::SkipBtn() {
+  if (skipAction) skipAction();
+  spdlog::info("跳过按钮");
+}
+
+void MainSceneTipsPanel::ShowTaskPanel() {
+  if (!UIMgr::Instance) return;
+  UIPanel* p = UIMgr::Instance->getPanel("TaskPanel");
+  if (!p) return;
+  if (fillTaskPanel) fillTaskPanel(p);
+  UIMgr::Instance->ShowPanel(p);
+}
+
+void MainSceneTipsPanel::InitTaskCompleteWindow(const TaskData& task) {
+  Bind();
+  PlaySound("effect_TaskTalk");
+  if (!taskCompleteTips) return;
+  taskCompleteTips->setActive(true);
+  if (taskCellTemplate) {
+    eng::Node* parent = taskCellTemplate->parent();
+    // Cells of an earlier banner go; the template stays first.
+    while (parent->childCount() > 1) {
+      eng::Node* old = parent->child(parent->childCount() - 1);
+      old->destroy();
+      old->detach();
+    }
+    auto entries = ParseItemList("order " + task.taskId, task.demandItem);
+    for (const SimpleItemData& e : entries.value_or(std::vector<SimpleItemData>{})) {
+      eng::Node* cell = CopyTemplateNode(ClassName(), taskCellTemplate->name(), parent);
+      if (!cell) break;
+      cell->setActive(true);
+      cell->localScale = {1, 1, 1};
+      SetItemIcon(ImageAt(cell->child(0)), e.itemID);
+      eng::Node* countBox = cell->child(1);
+      if (eng::Text* t = TextAt(countBox ? countBox->child(0) : nullptr))
+        t->setText(std::to_string(e.count) + "/" + std::to_string(e.count));
+    }
+  }
+  if (characterImage && eng::services().resources)
+    characterImage->setPicture(eng::services().resources->loadPicture("roleImage/" + task.characterImage));
+  if (taskContent) taskContent->setText(Loc(task.taskTalk));
+  showTaskAnim();
+}
+
+void MainSceneTipsPanel::showTaskAnim() {
+  UIAnimationData in{{2000, taskStartYPos, 0}, {kBannerRestX, taskStartYPos, 0}, kBannerSlide, eng::Ease::Linear, false};
+  AnimationFunction::WindowMove(taskCompleteTips, in, [this] {
+    // Scheduled on the panel, not the banner: a later slide-in stops the banner's tweens
+    // but leaves this hide in place.
+    if (auto* tweens = eng::services().tweens)
+      tweens->sequence(node()).appendInterval(kBannerStay).appendCallback([this] { hideTaskAnim(); });
+    else
+      hideTaskAnim();
+  });
+}
+
+void MainSceneTipsPanel::hideTaskAnim() {
+  UIAnimationData out{{kBannerRestX, taskStartYPos, 0}, {-2000, taskStartYPos, 0}, kBannerSlide, eng::Ease::Linear, false};
+  AnimationFunction::WindowMove(taskCompleteTips, out, nullptr);
+}

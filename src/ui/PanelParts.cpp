@@ -1,0 +1,85 @@
+#include "ui/PanelParts.h"
+
+#include <spdlog/spdlog.h>
+
+#include <nlohmann/json.hpp>
+
+#include "catalogue/ItemRules.h"
+#include "common/GameData.h"
+#include "common/GlobalData.h"
+#include "engine/core/Services.h"
+#include "engine/platform/Resources.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "progression/PlayerData.h"
+#include "ui/AudioMgr.h"
+#include "ui/LanaguageManager.h"
+#include "ui/PanelTemplate.h"
+#include "ui/PopPanel.h"
+#include "ui/UIMgr.h"
+
+namespace panel_parts {
+
+std::string Loc(const std::string& key) {
+  return LanaguageManager::Instance ? LanaguageManager::Instance->GetLocalizedValue(key) : std::string();
+}
+
+void PlaySound(const std::string& name) {
+  if (AudioMgr::Instance) AudioMgr::Instance->PlaySoundByName(name);
+}
+
+ItemRules* Rules() {
+  GlobalData* g = CurrentGameData();
+  return g ? g->ItemRules.get() : nullptr;
+}
+
+PlayerData* Player() {
+  GlobalData* g = CurrentGameData();
+  return g ? g->PlayerData.get() : nullptr;
+}
+
+const ItemRule* Rule(int32_t id) {
+  ItemRules* r = Rules();
+  return r ? r->GetItemRule(id) : nullptr;
+}
+
+eng::Text* TextAt(eng::Node* n) { return n ? n->getComponent<eng::Text>() : nullptr; }
+eng::Image* ImageAt(eng::Node* n) { return n ? n->getComponent<eng::Image>() : nullptr; }
+
+namespace {
+const nlohmann::json* findDesc(const nlohmann::json& node, const std::string& name) {
+  if (!node.is_object() || !node.contains("children") || !node["children"].is_array()) return nullptr;
+  for (const auto& c : node["children"]) {
+    if (c.is_object() && c.value("name", "") == name) return &c;
+    if (const nlohmann::json* d = findDesc(c, name)) return d;
+  }
+  return nullptr;
+}
+}  // namespace
+
+eng::Node* CopyTemplateNode(const std::string& panelName, const std::string& nodeName, eng::Node* parent) {
+  auto tmpl = PanelTemplate::Load("Prefebs/UI/" + panelName);
+  const nlohmann::json* desc = tmpl ? findDesc(tmpl->document(), nodeName) : nullptr;
+  if (!desc || !parent) {
+    spdlog::error("{}: the template has no node {}", panelName, nodeName);
+    return nullptr;
+  }
+  return PanelTemplate::BuildNode(*desc, parent);
+}
+
+bool SetItemIcon(eng::Image* img, int32_t itemId) {
+  const ItemRule* rule = Rule(itemId);
+  if (!img || !rule) return false;
+  if (auto* res = eng::services().resources) img->setPicture(res->loadPicture("Icons/" + rule->icon));
+  return true;
+}
+
+void ShowAdNotReadyNotice() {
+  if (!UIMgr::Instance) return;
+  auto* pop = dynamic_cast<PopPanel*>(UIMgr::Instance->getPanel("PopPanel"));
+  if (!pop) return;
+  UIMgr::Instance->ShowPanel(pop);
+  pop->SetContent(Loc("UI_CMLost_tips_0001"), 1.5f);
+}
+
+}  // namespace panel_parts

@@ -1,0 +1,56 @@
+#pragma once
+// Small pieces shared by the tips bar and the reward and prompt panels.
+#include <cstdint>
+#include <string>
+
+namespace eng {
+class Node;
+class Text;
+class Image;
+class Button;
+}  // namespace eng
+struct ItemRule;
+class ItemRules;
+class PlayerData;
+
+namespace panel_parts {
+
+// Text by key in the device's language; the empty text without a language manager.
+std::string Loc(const std::string& key);
+void PlaySound(const std::string& name);
+
+// The catalogue and the player data of the game in force; null before the data exists.
+ItemRules* Rules();
+PlayerData* Player();
+const ItemRule* Rule(int32_t id);
+
+eng::Text* TextAt(eng::Node* n);
+eng::Image* ImageAt(eng::Node* n);
+// Binds the node's button to fn (earlier listeners go). False when the node has no button.
+template <class F>
+bool OnClick(eng::Node* n, F fn);
+
+// A fresh copy of a node of the panel's template (the first node of that name, searched
+// depth first), built under parent. Null when the template has no such node.
+eng::Node* CopyTemplateNode(const std::string& panelName, const std::string& nodeName, eng::Node* parent);
+
+// The picture "Icons/<icon>" of an item; false (picture left alone) for an unknown item.
+bool SetItemIcon(eng::Image* img, int32_t itemId);
+
+// The rewarded-video notice: "PopPanel" with "UI_CMLost_tips_0001" for 1.5 s.
+void ShowAdNotReadyNotice();
+
+}  // namespace panel_parts
+
+#include "engine/scene/Node.h"
+#include "engine/ui/Button.h"
+
+template <class F>
+bool panel_parts::OnClick(eng::Node* n, F fn) {
+  if (!n) return false;
+  auto* b = n->getComponent<eng::Button>();
+  if (!b) return false;
+  b->removeAllClickListeners();
+  b->addClickListener(std::move(fn));
+  return true;
+}
