@@ -19,6 +19,7 @@
 #include "ui/MiniTaskPanel.h"
 #include "ui/OrderPanels.h"
 #include "ui/PromptPanels.h"
+#include "ui/ScreenPanels.h"
 #include "ui/UIMgr.h"
 
 namespace {
@@ -55,27 +56,27 @@ void MainSceneState::StateBegin() {
   // The board camera keeps the board's width on every screen shape.
   if (eng::Camera* cam = eng::Camera::main()) cam->orthographicSize = 9.6f * CommonUtil::screenRation();
   spdlog::info("MainSceneState begin");
-  // The HUD and the home backdrop behind the board.
   HudPanels::Register();
-  if (UIMgr* ui = UIMgr::Instance) {
+  RegisterTipsAndPromptPanels();
+  RegisterOrderPanels();
+  // From here on the rules' calls reach the panels on screen.
+  ScreenPanels::Connect();
+  UIMgr* ui = UIMgr::Instance;
+  // The HUD and the home backdrop behind the board.
+  if (ui) {
     if (UIPanel* hud = ui->getPanel("MainScenePanel")) ui->ShowPanel(hud);
     if (UIPanel* bg = ui->getPanel("BGPanel")) ui->ShowPanel(bg);
   }
   if (AnimMgr* anim = AnimMgr::Ensure(); anim && MainGameLogic::instance) MainGameLogic::instance->animMgr = anim;
-  RegisterTipsAndPromptPanels();
-  // A player past the first start sees the tips bar at once, describing nothing yet.
-  if (PlayerSaving::getInteger("TutorIndex", 1) != 1 && UIMgr::Instance) {
-    if (auto* tips = dynamic_cast<MainSceneTipsPanel*>(UIMgr::Instance->getPanel("MainSceneTipsPanel"))) {
+  // A player past the first start gets the tips bar, describing nothing yet, and the order strip
+  // at once; a new player when the guide reaches them.
+  if (ui && PlayerSaving::getInteger("TutorIndex", 1) != 1) {
+    if (auto* tips = dynamic_cast<MainSceneTipsPanel*>(ui->getPanel("MainSceneTipsPanel"))) {
       tips->InitWindow(-1, true, false, {}, {}, {}, {});
-      UIMgr::Instance->ShowPanel(tips);
+      ui->ShowPanel(tips);
     }
-  }
-  RegisterOrderPanels();
-  // A player past the first guide step gets the order strip at once; a new one when the guide
-  // reaches it.
-  if (PlayerSaving::getInteger("TutorIndex", 1) != 1 && UIMgr::Instance) {
-    if (auto* strip = dynamic_cast<MiniTaskPanel*>(UIMgr::Instance->getPanel("MiniTaskPanel"))) {
-      UIMgr::Instance->ShowPanel(strip);
+    if (auto* strip = dynamic_cast<MiniTaskPanel*>(ui->getPanel("MiniTaskPanel"))) {
+      ui->ShowPanel(strip);
       strip->InitData();
     }
   }
@@ -116,4 +117,5 @@ void MainSceneState::StateEnd() {
   if (UIMgr* ui = UIMgr::Instance)
     if (UIPanel* hud = UIPanelMgr::Instance().getPanel("MainScenePanel")) ui->hidePanel(hud);
   EndBoard();
+  ScreenPanels::Disconnect();
 }
