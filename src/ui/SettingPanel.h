@@ -48,4 +48,5 @@ class BGPanel : public UIPanel {
   std::string ClassName() const override { return "BGPanel"; }
   void Init() override;
   void Show(bool onTop) override;
+  bool IsBackdrop() const override { return true; }
 };

@@ -171,10 +171,17 @@ void UIPanel::Show(bool onTop) {
   if (show) return;
   show = true;
   node()->setActive(true);
-  if (onTop)
+  if (onTop) {
     node()->setAsLastSibling();
-  else
+  } else {
     node()->setAsFirstSibling();
+    if (!IsBackdrop() && node()->parent())
+      for (auto& sibling : node()->parent()->children())
+        if (auto* p = sibling->getComponent<UIPanel>(); p && p != this && p->IsBackdrop()) {
+          sibling->setAsFirstSibling();
+          break;
+        }
+  }
   StartShowSequence();
 }
 

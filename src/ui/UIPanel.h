@@ -71,6 +71,8 @@ class UIPanel : public eng::Component {
   virtual void registerPanel();
   virtual void Init();
   virtual void Show(bool onTop);
+  // A backdrop stays beneath every panel of its layer, even those shown beneath their siblings.
+  virtual bool IsBackdrop() const { return false; }
   virtual void ShowComplete() {}
   virtual void Hide();
   virtual void HideComplete();

@@ -375,3 +375,36 @@ TEST_F(PadTest, PadsAdaptFromThePadReferenceAndFollowTheWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+// A panel that asks to go beneath its siblings, and a backdrop that does too.
+class BeneathPanel : public UIPanel {
+ public:
+  std::string ClassName() const override { return "BeneathPanel"; }
+  void Show(bool) override { UIPanel::Show(false); }
+};
+class BackdropPanel : public BeneathPanel {
+ public:
+  std::string ClassName() const override { return "BackdropPanel"; }
+  bool IsBackdrop() const override { return true; }
+};
+
+}  // namespace
+
+TEST_F(PanelTest, ABackdropStaysBeneathPanelsShownBeneathTheirSiblingsAfterIt) {
+  PanelFactory::Register<BeneathPanel>("BeneathPanel");
+  PanelFactory::Register<BackdropPanel>("BackdropPanel");
+  world.addTemplate("BackdropPanel", instant("PopUp"));
+  world.addTemplate("BeneathPanel", instant("PopUp"));
+  UIPanel* other = ui->getPanel("OtherX");
+  UIPanel* backdrop = ui->getPanel("BackdropPanel");
+  UIPanel* bar = ui->getPanel("BeneathPanel");
+  ASSERT_TRUE(other && backdrop && bar);
+  ASSERT_TRUE(backdrop->IsBackdrop());
+  for (UIPanel* p : {other, backdrop, bar}) ui->ShowPanel(p);
+  Names order;
+  for (auto& n : backdrop->node()->parent()->children())
+    if (auto* p = n->getComponent<UIPanel>()) order.push_back(p->TypeName);
+  EXPECT_EQ(order, (Names{"BackdropPanel", "BeneathPanel", "OtherX"}));
+}
