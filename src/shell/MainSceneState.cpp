@@ -24,10 +24,13 @@
 
 namespace {
 
-// Height of the board's root in the world: with the board's parent 3.5 units below it and the
-// grid's middle 3.44 below that, the grid's middle sits one unit under the screen's centre,
-// between the HUD and order strip above and the tips bar below.
-constexpr float kBoardRootHeight = 3.5f + 3.44f - 1.0f;
+// The band the board's tray fills, in canvas units from the top and bottom edges: the HUD with
+// the order strip above it, the tips bar below it (their templates keep these edge distances).
+constexpr float kTopBand = 470;
+constexpr float kBottomBand = 260;
+// The height the tray needs in world units: the 8 rows and most of its rim (on a 9:16 phone the
+// rim may touch the strip and the tips bar).
+constexpr float kTrayHeight = 11.9f;
 
 // Screen pixels of the centre of a node of a shown panel; the path's first name may sit
 // anywhere in the panel.
@@ -92,17 +95,36 @@ void MainSceneState::StartBoard() {
   }
   eng::Node* world = root->find("World");
   board_ = (world ? world : root)->createChild("MergeBoard");
-  board_->localPosition = {0, kBoardRootHeight, 0};
   auto* rules = board_->addComponent<MergeGameManager>();
   auto* view = board_->addComponent<CellItemMgr>();
   view->hooks.orderNeeds = [](int32_t id) { return TaskMgr::Instance && TaskMgr::Instance->CheckItem(id); };
   view->hooks.uiScreenPos = panelNodeScreenPos;
   rules->SetView(view);
+  FitBoard();
   // The QA driver's taps and drags on cells go through the real input at these centres.
   GameBoot::cellScreenCenter = [](int x, int y) -> std::optional<eng::Vec2> {
     if (!CellItemMgr::Instance) return std::nullopt;
     return CellItemMgr::Instance->CellScreenCenter({x, y});
   };
+}
+
+void MainSceneState::FitBoard() {
+  eng::Camera* cam = eng::Camera::main();
+  const eng::Vec2 canvas = CommonUtil::canvasSize();
+  if (!board_ || !cam || canvas.y <= 0) return;
+  const float r = CommonUtil::screenRation();
+  // The camera keeps the board's width on phones; where that would let the tray reach under the
+  // strip or the tips bar (pads), it steps back until the tray fits the band.
+  float ortho = 9.6f * r;
+  const float band = canvas.y - kTopBand - kBottomBand;
+  const float trayCanvas = kTrayHeight * canvas.y / (2 * ortho);
+  if (band > 0 && trayCanvas > band) ortho *= trayCanvas / band;
+  cam->orthographicSize = ortho;
+  // The grid's middle on the band's middle; the board's parent sits 3.5 / r below the root and
+  // the grid's middle 3.44 below that.
+  const float unitsPerWorld = canvas.y / (2 * ortho);
+  const float middleBelowCentre = (kTopBand - kBottomBand) / 2 / unitsPerWorld;
+  board_->localPosition = {0, -middleBelowCentre + 3.5f / (r > 0 ? r : 1.f) - CellItemMgr::kYOffset, 0};
 }
 
 void MainSceneState::EndBoard() {

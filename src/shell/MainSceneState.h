@@ -16,6 +16,8 @@ class MainSceneState : public ISceneState {
  private:
   // The merge controller, the anchors and the item views, on one node of the scene.
   void StartBoard();
+  // Camera and board placement so that the whole board sits between the HUD and the tips bar.
+  void FitBoard();
   void EndBoard();
 
   eng::Node* board_ = nullptr;

@@ -59,6 +59,11 @@ void applyRect(eng::Node& n, const json& r) {
   if (r.contains("pivot")) rt.pivot = vec2(r["pivot"], rt.pivot);
   if (r.contains("size")) rt.sizeDelta = vec2(r["size"], rt.sizeDelta);
   if (r.contains("pos")) rt.anchoredPosition = vec2(r["pos"], rt.anchoredPosition);
+  // "scale": one number for both axes, or [x, y].
+  if (auto s = r.find("scale"); s != r.end()) {
+    if (s->is_number()) n.localScale = {s->get<float>(), s->get<float>(), 1};
+    else n.localScale = vec3(*s, n.localScale);
+  }
 }
 
 void applyImage(eng::Node& n, const json& j) {

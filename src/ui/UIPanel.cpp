@@ -250,7 +250,13 @@ void UIPanel::PlayBtnSound() {
 eng::Node* UIPanel::Find(const std::string& path) const {
   if (moveParent)
     if (eng::Node* n = moveParent->findPath(path)) return n;
-  return node()->findPath(path);
+  if (eng::Node* n = node()->findPath(path)) return n;
+  // A part may sit inside a band that pins it to an edge: its path's first name is found deeper.
+  if (!moveParent) return nullptr;
+  const auto slash = path.find('/');
+  eng::Node* first = moveParent->findDeep(path.substr(0, slash));
+  if (!first || slash == std::string::npos) return first;
+  return first->findPath(path.substr(slash + 1));
 }
 
 // ---------------------------------------------------------------- layout helpers

@@ -19,7 +19,7 @@ cat > "$work/again.qa" <<QA
 {"op":"until","state":"MainSceneState","timeout":10}
 {"op":"frames","n":20}
 {"op":"dump","path":"$work/strip.json"}
-{"op":"tap","node":"MainScene/MiniTaskPanel/MoveParent/OrderTrans"}
+{"op":"tap","node":"MainScene/MiniTaskPanel/MoveParent/TopBand/OrderTrans"}
 {"op":"frames","n":30}
 {"op":"dump","path":"$work/open.json"}
 {"op":"tap","node":"PopUp/TaskPanel/MoveParent/Window/CloseBtn"}

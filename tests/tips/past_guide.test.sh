@@ -41,7 +41,7 @@ def find(node, path):
 past = json.load(open("past/state.json"))
 assert past["tutorIndex"] == 22, past["tutorIndex"]
 assert "MainSceneTipsPanel" in past["panels"], past["panels"]
-tips = find(json.load(open("past/nodes.json")), ["MainScene", "MainSceneTipsPanel", "MoveParent", "cellTips"])
+tips = find(json.load(open("past/nodes.json")), ["MainScene", "MainSceneTipsPanel", "MoveParent", "BottomBand", "cellTips"])
 assert tips and tips["activeInHierarchy"], "the bar is not on screen"
 desc = find(tips, ["descriptionLbl"])
 assert desc["text"] == "Tap an item on the board to see what it is.", desc["text"]
