@@ -10,6 +10,7 @@
 #include "common/ClientTimer.h"
 #include "common/EventDispatcher.h"
 #include "common/GlobalData.h"
+#include "common/JsonRead.h"
 #include "common/PlayerSaving.h"
 #include "progression/PlayerData.h"
 
@@ -32,8 +33,13 @@ void CellDataMgr::Init(const std::optional<std::string>& layoutText) {
       saving_detail::setAside(_isReadConfig, text, "board", "not a 7 x 8 grid of cells");
     }
   }
+  // A board or book made from rules that did not load is played but never saved, so that the
+  // next start with good rules still has the player's own (or builds the first board again).
+  if (!rules_.Loaded()) rulesFailed_ = "the item catalogue";
   if (!haveBoard) {
-    BuildFirstBoard(layoutText ? *layoutText : GlobalData::getCommonJsonContent("originalitem.json"));
+    if (!BuildFirstBoard(layoutText ? *layoutText : GlobalData::getCommonJsonContent("originalitem.json")) &&
+        rulesFailed_.empty())
+      rulesFailed_ = "originalitem.json";
     WriteData();
   }
   bool haveBook = false;
@@ -76,13 +82,14 @@ bool CellDataMgr::ReadBoard(const std::string& text) {
   return true;
 }
 
-void CellDataMgr::BuildFirstBoard(const std::string& layout) {
+bool CellDataMgr::BuildFirstBoard(const std::string& layout) {
   _datas = Grid{};
   auto j = nlohmann::json::parse(layout, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
     spdlog::error("originalitem.json is missing or not an object; the board starts empty");
-    return;
+    return false;
   }
+  bool whole = true;
   for (auto it = j.begin(); it != j.end(); ++it) {
     std::string key = it.key();
     std::erase(key, '[');
@@ -91,21 +98,30 @@ void CellDataMgr::BuildFirstBoard(const std::string& layout) {
     Index idx;
     if (parts.size() != 2 || !ParseInt32(parts[0], idx.X) || !ParseInt32(parts[1], idx.Y) || !IsRange(idx)) {
       spdlog::error("originalitem.json: \"{}\" is not a board cell", it.key());
+      whole = false;
       continue;
     }
     const auto& v = it.value();
-    if (!v.is_object() || !v.contains("Id") || !v["Id"].is_number_integer()) {
-      spdlog::error("originalitem.json: cell {} has no Id", it.key());
+    const std::string where = "originalitem.json: cell " + it.key();
+    int32_t id = 0;
+    if (!v.is_object() || !v.contains("Id") || !jsonread::member(v, "Id", id, where)) {
+      spdlog::error("{} has no Id", where);
+      whole = false;
       continue;
     }
-    int32_t show = v.value("ShowType", 2);
-    if (show < 0 || show > 2) {
-      spdlog::error("originalitem.json: cell {} has ShowType {}", it.key(), show);
+    int32_t show = 2;
+    if (!jsonread::member(v, "ShowType", show, where) || show < 0 || show > 2) {
+      spdlog::error("{} has ShowType {}", where, v.value("ShowType", nlohmann::json()).dump());
+      whole = false;
       continue;
     }
-    auto d = NewCellData(v["Id"].get<int32_t>(), static_cast<ShowType>(show), 0);
-    if (d) _datas[slot(idx)] = std::move(*d);
+    auto d = NewCellData(id, static_cast<ShowType>(show), 0);
+    if (d)
+      _datas[slot(idx)] = std::move(*d);
+    else
+      whole = false;
   }
+  return whole;
 }
 
 bool CellDataMgr::ReadCollect(const std::string& text) {
@@ -376,9 +392,21 @@ std::string CellDataMgr::BoardText() const {
   return grid.dump();
 }
 
-void CellDataMgr::WriteData() { PlayerSaving::setString(_isReadConfig, BoardText()); }
+bool CellDataMgr::MaySave(const char* what) {
+  if (rulesFailed_.empty()) return true;
+  if (!refusalLogged_) {
+    spdlog::error("{} did not load: the {} is not saved this run", rulesFailed_, what);
+    refusalLogged_ = true;
+  }
+  return false;
+}
+
+void CellDataMgr::WriteData() {
+  if (MaySave("board")) PlayerSaving::setString(_isReadConfig, BoardText());
+}
 
 void CellDataMgr::WriteCollectData() {
+  if (!MaySave("collection book")) return;
   nlohmann::ordered_json book = nlohmann::ordered_json::object();
   for (const auto& [species, items] : _collectDatas) {
     nlohmann::ordered_json fam = nlohmann::ordered_json::object();

@@ -92,7 +92,12 @@ class CellDataMgr {
   static size_t slot(Index i) { return static_cast<size_t>(i.X) * kRows + static_cast<size_t>(i.Y); }
   void Init(const std::optional<std::string>& layoutText);
   bool ReadBoard(const std::string& text);
-  void BuildFirstBoard(const std::string& layout);
+  // False when the layout is unusable or a cell of it could not be placed.
+  bool BuildFirstBoard(const std::string& layout);
+  // False (logged once) while the rules this board was made from did not load.
+  bool MaySave(const char* what);
+  std::string rulesFailed_;  // which rules did not load; empty when all did
+  bool refusalLogged_ = false;
   bool ReadCollect(const std::string& text);
   void BuildCollect();
   std::optional<CellData> NewCellData(int32_t id, ShowType show, int32_t startStock);

@@ -1,6 +1,10 @@
 #include "content/DownloadObj.h"
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include <spdlog/spdlog.h>
 
@@ -13,6 +17,7 @@
 #include "content/JsonPackage.h"
 #include "content/MainRoot.h"
 #include "content/PkgCodec.h"
+#include "content/RuleFiles.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Http.h"
@@ -113,23 +118,103 @@ std::string DownloadPkgObj::cdnUrl(const std::string& filename, int32_t ver) {
   return GlobalData::resUrl + "/res/data/" + std::to_string(ver) + "/" + filename + ".data";
 }
 
+namespace {
+
+// The texts of a decoded "json" package, with the rule files that would not load from it.
+struct JsonTexts {
+  int32_t pkgver = 0;
+  std::map<std::string, std::string> texts;
+  std::map<std::string, std::string> bad;  // entry name -> why
+};
+
+std::optional<JsonTexts> decodeJson(const std::string& bytes, const std::string& what) {
+  std::string body, err;
+  if (!pkgfmt::decompress(bytes, body, err)) {
+    spdlog::error("{} does not decompress: {}", what, err);
+    return std::nullopt;
+  }
+  auto info = JsonPackage::GetJsonFromPkg(body, "json", &err);
+  if (!info) {
+    spdlog::error("{} does not decode: {}", what, err);
+    return std::nullopt;
+  }
+  JsonTexts out;
+  out.pkgver = info->pkgver;
+  for (const auto& name : info->list) {
+    if (name.find("json") == std::string::npos) continue;
+    std::string& text = info->data[name];
+    if (auto why = rulefiles::problem(name, text)) out.bad.emplace(name, *why);
+    out.texts.emplace(name, std::move(text));
+  }
+  for (const auto& name : rulefiles::names())
+    if (!out.texts.count(name)) out.bad.emplace(name, "missing");
+  return out;
+}
+
+// Publishes the texts that `take` accepts; the first copy of a name stays.
+void publish(const JsonTexts& pkg, const std::function<bool(const std::string&)>& take) {
+  for (const auto& [name, text] : pkg.texts) {
+    if (!take(name)) continue;
+    auto [it, inserted] = GlobalData::commonJson.emplace(name, text);
+    // The texts are read-only once published; a second copy is refused, the first one stays.
+    if (!inserted) spdlog::error("commonJson already holds \"{}\"; the new copy is ignored", name);
+  }
+}
+
+std::string names(const std::map<std::string, std::string>& bad) {
+  std::string out;
+  for (const auto& [name, why] : bad) out += (out.empty() ? "" : ", ") + name + " (" + why + ")";
+  return out;
+}
+
+// Cached versions of a package, newest first: the folders under res/data named by a number.
+std::vector<int32_t> cachedVersions() {
+  std::vector<int32_t> out;
+  eng::Files* files = eng::services().files;
+  if (!files) return out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(files->writableDir() + "/res/data", ec)) {
+    const std::string n = e.path().filename().string();
+    int32_t v = 0;
+    auto [p, err] = std::from_chars(n.data(), n.data() + n.size(), v);
+    if (err == std::errc() && p == n.data() + n.size() && e.is_directory(ec)) out.push_back(v);
+  }
+  std::sort(out.rbegin(), out.rend());
+  return out;
+}
+
+// Publishes the built-in copies of the entries `only`.
+void useBuiltinFor(const std::vector<std::string>& only) {
+  const std::string path = DownloadPkgObj::builtinPath("json");
+  auto bytes = eng::Files::readBytes(path);
+  auto pkg = bytes ? decodeJson(*bytes, "built-in package " + path) : std::nullopt;
+  if (!pkg) {
+    spdlog::error("package \"json\": no built-in copy at {} to stand in for the files above", path);
+    return;
+  }
+  publish(*pkg, [&](const std::string& n) { return std::count(only.begin(), only.end(), n) > 0; });
+  spdlog::warn("package \"json\": the built-in copy stands in for the files above");
+}
+
+}  // namespace
+
 bool DownloadPkgObj::ProcessPKG(const std::string& _d, const std::string& filename) {
+  if (filename == "json") {
+    auto pkg = decodeJson(_d, "package \"json\"");
+    if (!pkg) return false;
+    // Nothing better is at hand here: a rule file that would not load is still published.
+    if (!pkg->bad.empty()) spdlog::error("package \"json\" v{}: rule files that do not load: {}", pkg->pkgver, names(pkg->bad));
+    publish(*pkg, [](const std::string&) { return true; });
+    return true;
+  }
   std::string body, err;
   if (!pkgfmt::decompress(_d, body, err)) {
     spdlog::error("package \"{}\" does not decompress: {}", filename, err);
     return false;
   }
-  auto info = JsonPackage::GetJsonFromPkg(body, filename, &err);
-  if (!info) {
+  if (!JsonPackage::GetJsonFromPkg(body, filename, &err)) {
     spdlog::error("package \"{}\" does not decode: {}", filename, err);
     return false;
-  }
-  if (fileName != "json") return true;
-  for (const auto& name : info->list) {
-    if (name.find("json") == std::string::npos) continue;
-    auto [it, inserted] = GlobalData::commonJson.emplace(name, info->data[name]);
-    // The texts are read-only once published; a second copy is refused, the first one stays.
-    if (!inserted) spdlog::error("commonJson already holds \"{}\"; the new copy is ignored", name);
   }
   return true;
 }
@@ -145,6 +230,41 @@ eng::Routine DownloadPkgObj::LoadLocalPkg(std::string filename, std::shared_ptr<
   co_return;
 }
 
+bool DownloadPkgObj::UseNewestGoodCached(const std::string& filename, int32_t except,
+                                         const std::vector<std::string>* only) {
+  for (int32_t v : cachedVersions()) {
+    if (v == except) continue;
+    const std::string path = cachedPath(filename, v);
+    if (filename != "json") {
+      // The files of a completed unpack are in place; nothing to read.
+      if (!eng::Files::exists(path + "ok")) continue;
+    } else {
+      auto bytes = eng::Files::readBytes(path);
+      if (!bytes) continue;
+      auto pkg = decodeJson(*bytes, "cached package " + path);
+      if (!pkg || !pkg->bad.empty()) continue;
+      publish(*pkg, [only](const std::string& n) { return !only || std::count(only->begin(), only->end(), n); });
+    }
+    spdlog::warn("package \"{}\": using the cached v{}{}", filename, v, only ? " for the files above" : "");
+    if (!only)
+      if (MainRoot* root = MainRoot::inst) root->setLocalPkg(filename, v);
+    return true;
+  }
+  return false;
+}
+
+eng::Routine DownloadPkgObj::LoadFallback(std::string filename, int32_t except, std::string why,
+                                          std::shared_ptr<bool> result) {
+  spdlog::error("package \"{}\" v{}: {}; falling back to the newest good cached copy, else the built-in one", filename,
+                except, why);
+  if (UseNewestGoodCached(filename, except, nullptr)) {
+    *result = true;
+    co_return;
+  }
+  co_await LoadLocalPkg(filename, result);
+  if (*result) spdlog::warn("package \"{}\": using the built-in copy", filename);
+}
+
 eng::Routine DownloadPkgObj::LoadPkg(std::string filename, std::shared_ptr<bool> result) {
   *result = false;
   MainRoot* root = MainRoot::inst;
@@ -157,24 +277,37 @@ eng::Routine DownloadPkgObj::LoadPkg(std::string filename, std::shared_ptr<bool>
 
   const std::string cached = cachedPath(filename, ver);
   state = DownloadState::downloading;
+  const bool isJson = filename == "json";
 
   // The unpacked files of this version are already in place.
-  if (filename != "json" && eng::Files::exists(cached + "ok")) {
+  if (!isJson && eng::Files::exists(cached + "ok")) {
     if (root) root->setLocalPkg(filename, ver);
     *result = true;
     co_return;
   }
 
   if (auto bytes = eng::Files::readBytes(cached)) {
-    if (ProcessPKG(*bytes, filename)) {
+    std::string damage;
+    if (isJson) {
+      auto pkg = decodeJson(*bytes, "cached package " + cached);
+      if (pkg && pkg->bad.empty()) {
+        publish(*pkg, [](const std::string&) { return true; });
+        if (root) root->setLocalPkg(filename, ver);
+        *result = true;
+        co_return;
+      }
+      damage = pkg ? "rule files that do not load: " + names(pkg->bad) : "does not decode";
+    } else if (ProcessPKG(*bytes, filename)) {
       if (root) root->setLocalPkg(filename, ver);
       *result = true;
       co_return;
+    } else {
+      damage = "does not decode";
     }
     // A damaged cached copy is set aside so that the CDN copy can replace it.
     std::error_code ec;
     std::filesystem::rename(cached, cached + ".corrupt", ec);
-    spdlog::error("cached package {} is damaged; set aside as {}.corrupt{}", cached, cached,
+    spdlog::error("cached package {} is damaged ({}); set aside as {}.corrupt{}", cached, damage, cached,
                   ec ? " (failed: " + ec.message() + ")" : std::string());
   }
 
@@ -190,23 +323,42 @@ eng::Routine DownloadPkgObj::LoadPkg(std::string filename, std::shared_ptr<bool>
     webRequest = req;
     co_await eng::WaitFor{req};
     webRequest.reset();
-    if (httpSucceeded(*req)) {
+    if (!httpSucceeded(*req)) {
+      failure = httpError(*req);
+    } else if (!isJson) {
       if (ProcessPKG(req->body, filename)) {
         if (root) root->setLocalPkg(filename, ver);
         std::string err;
         if (!eng::Files::writeAtomic(cached, req->body, &err)) spdlog::error("文件写入失败:{} Error:{}", cached, err);
-        if (filename == "json" && UserData::inst && UserData::inst->logintimes.get() == 1)
-          TGAEventObject("first_loading_success").SentEvent();
         *result = true;
         co_return;
       }
       failure = "the downloaded package does not decode";
+    } else if (auto pkg = decodeJson(req->body, "downloaded package " + url)) {
+      if (pkg->bad.empty()) {
+        publish(*pkg, [](const std::string&) { return true; });
+        if (root) root->setLocalPkg(filename, ver);
+        std::string err;
+        if (!eng::Files::writeAtomic(cached, req->body, &err)) spdlog::error("文件写入失败:{} Error:{}", cached, err);
+        if (UserData::inst && UserData::inst->logintimes.get() == 1) TGAEventObject("first_loading_success").SentEvent();
+        *result = true;
+        co_return;
+      }
+      // Not cached and not used for its bad files: each of those comes from the last good copy.
+      spdlog::error("package \"json\" v{} not cached; rule files that do not load: {}", ver, names(pkg->bad));
+      publish(*pkg, [&](const std::string& n) { return !pkg->bad.count(n); });
+      std::vector<std::string> bad;
+      for (const auto& [name, why] : pkg->bad) bad.push_back(name);
+      if (!UseNewestGoodCached(filename, ver, &bad)) useBuiltinFor(bad);
+      *result = true;
+      co_return;
     } else {
-      failure = httpError(*req);
+      failure = "the downloaded package does not decode";
     }
   }
 
-  co_await LoadLocalPkg(filename, result);
+  if (failure.empty()) failure = "download failed";
+  co_await LoadFallback(filename, ver, failure, result);
   if (!*result) spdlog::error("{},json pkg local not found,URL下载失败了{}", failure, url);
 }
 

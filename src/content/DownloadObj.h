@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/scene/Routine.h"
 
@@ -67,8 +68,8 @@ class DownloadPkgObj : public DownloadObj {
   // Decodes the built-in copy.
   eng::Routine LoadLocalPkg(std::string filename, std::shared_ptr<bool> result);
   // Decompresses and decodes package file bytes; for "json" publishes every entry whose name
-  // contains "json" into GlobalData::commonJson. False (logged, nothing published) when the bytes
-  // do not decode.
+  // contains "json" into GlobalData::commonJson (rule files that do not load are logged by
+  // name). False (logged, nothing published) when the bytes do not decode.
   bool ProcessPKG(const std::string& _d, const std::string& filename);
 
   // Package locations.
@@ -78,6 +79,12 @@ class DownloadPkgObj : public DownloadObj {
 
  private:
   eng::Routine run(std::shared_ptr<DownloadPkgObj> self);
+  // The package of the wanted version cannot be used (`why`): the newest good cached version,
+  // else the built-in copy, all logged.
+  eng::Routine LoadFallback(std::string filename, int32_t except, std::string why, std::shared_ptr<bool> result);
+  // Uses the newest cached version other than `except` whose copy is good ("json": every rule
+  // file loads; others: a completed unpack); for "json" only the entries in `only` when given.
+  bool UseNewestGoodCached(const std::string& filename, int32_t except, const std::vector<std::string>* only);
 };
 
 // An engine asset archive job.

@@ -167,6 +167,7 @@ void DB::initUserData() {
   std::string text = tbl_db::read(UserData::type);
   spdlog::info("inituserdata====={}", text);
   std::unique_ptr<UserData> profile;
+  madeFresh_ = false;
   if (!text.empty()) {
     std::string error;
     profile = UserData::fromJson(text, &error);
@@ -185,6 +186,7 @@ void DB::initUserData() {
     spdlog::info("inituserdata====={}", text);
     profile = std::make_unique<UserData>();
     profile->newUserData();
+    madeFresh_ = true;
   }
   UserData::setInstance(std::move(profile));
 }
@@ -195,4 +197,7 @@ void DB::initDB() {
   u.logintimes += 1;
   u.logindate = UserData::gameNow();
   u.updateData();
+  // A new profile goes to disk at once: a start killed before the first auto-save must not
+  // make the next one a first start again.
+  if (madeFresh_) u.saveuserData(sqlskm::insert);
 }

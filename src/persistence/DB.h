@@ -60,4 +60,8 @@ class DB {
   // Per start: load or create the profile, count the start, stamp the login date, update.
   void initDB();
   void initUserData();
+
+ private:
+  // The profile of this start was made afresh rather than read.
+  bool madeFresh_ = false;
 };

@@ -7,6 +7,7 @@
 #include "common/ClientTimer.h"
 #include "common/EventDispatcher.h"
 #include "common/GlobalData.h"
+#include "common/JsonRead.h"
 
 // ---------------------------------------------------------------- PlayerMonetaryData
 
@@ -188,7 +189,8 @@ void PlayerLevel::InitRule(std::optional<std::string> text) {
     PlayerLvRule r;
     if (auto it = row.find("level"); it != row.end())
       r.level = it->is_string() ? it->get<std::string>() : it->dump();
-    if (auto it = row.find("exp"); it != row.end() && it->is_number()) r.exp = it->get<int32_t>();
+    if (auto it = row.find("exp"); it != row.end() && !it->is_null())
+      r.exp = jsonread::checked<int32_t>(*it, r.exp, "playerLv.json level " + r.level + " \"exp\"");
     if (auto it = row.find("rewarditem"); it != row.end() && it->is_string()) r.rewarditem = it->get<std::string>();
     _rules.push_back(std::move(r));
   }

@@ -94,12 +94,31 @@ void MainGameLogic::LoadJsonComplete(DownloadPkgObj& obj) {
   FinishStartup();
 }
 
+namespace {
+// One step of the data chain's end: an error in it is logged and the start goes on, so that
+// bad content can never keep the game on the splash.
+template <class F>
+void guarded(const char* step, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    spdlog::error("start-up step {} failed: {}", step, e.what());
+  } catch (...) {
+    spdlog::error("start-up step {} failed", step);
+  }
+}
+}  // namespace
+
 void MainGameLogic::FinishStartup() {
-  DownLoadADSConf();
-  DownLoadFCM();
-  if (LanaguageManager::Instance) LanaguageManager::Instance->InitLanaguageSystem();
-  globalData->Init();
-  if (TaskMgr::Instance) TaskMgr::Instance->InitData();
+  guarded("DownLoadADSConf", [this] { DownLoadADSConf(); });
+  guarded("DownLoadFCM", [this] { DownLoadFCM(); });
+  guarded("InitLanaguageSystem", [] {
+    if (LanaguageManager::Instance) LanaguageManager::Instance->InitLanaguageSystem();
+  });
+  guarded("GlobalData.Init", [this] { globalData->Init(); });
+  guarded("TaskMgr.InitData", [] {
+    if (TaskMgr::Instance) TaskMgr::Instance->InitData();
+  });
   StartupTiming::MarkLoadFinish();
   if (auto* splash = dynamic_cast<SplashSceneState*>(m_sceneStateController->getState())) splash->loadFinish = true;
 }

@@ -162,12 +162,16 @@ TEST_F(PackageLoad, ForcedLocalLoadIgnoresTheConfiguredVersion) {
 TEST_F(PackageLoad, CachedCopyOfTheConfiguredVersionIsUsedAndRecorded) {
   world->mainRoot().config = std::make_shared<ConfigJson>();
   world->mainRoot().config->pkg = {{"json", 4}};
-  writeFile(world->dataDir() / "res/data/4/json.data", package(4, {{"json/a.json", "cached"}}));
+  // A cached copy is used only when every rule file in it loads: the shipped ones.
+  std::vector<pkgfmt::Entry> entries = {{"json/a.json", "\"cached\""}};
+  for (const auto& e : fs::directory_iterator(fs::path(PETALUNE_SOURCE_DIR) / "content/json"))
+    entries.push_back({"json/" + e.path().filename().string(), readFile(e.path())});
+  writeFile(world->dataDir() / "res/data/4/json.data", package(4, entries));
   world->writeBuiltin("json", package(1, {{"json/a.json", "builtin"}}));
   auto job = world->loadPkg("json");
   ASSERT_TRUE(job);
   EXPECT_EQ(job->state, DownloadState::finish);
-  EXPECT_EQ(GlobalData::commonJson["json/a.json"], "cached");
+  EXPECT_EQ(GlobalData::commonJson["json/a.json"], "\"cached\"");
   EXPECT_EQ(world->mainRoot().localPKG["json"], 4);
   EXPECT_EQ(world->settings().getString("localPKG"), R"({"json":4})");
 }

@@ -109,6 +109,21 @@ std::string packWithTool(const fs::path& scratch, const std::string& name, int v
   return readFile(out);
 }
 
+// The shipped rule files, and beside them "json/marker.json" holding `marker`, by which a test
+// tells the copies apart.
+std::map<std::string, std::string> jsonFiles(const std::string& marker) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(fs::path(PETALUNE_SOURCE_DIR) / "content/json"))
+    files[e.path().filename().string()] = readFile(e.path());
+  files["marker.json"] = nlohmann::json(marker).dump();
+  return files;
+}
+
+std::string marker() {
+  auto it = GlobalData::commonJson.find("json/marker.json");
+  return it == GlobalData::commonJson.end() ? "" : nlohmann::json::parse(it->second).get<std::string>();
+}
+
 class Cdn : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,11 +133,11 @@ class Cdn : public ::testing::Test {
     world = std::make_unique<ContentWorld>(root / "game");
     GlobalData::resUrl = nginx->resUrl();
     // The built-in copies shipped with the application.
-    world->writeBuiltin("json", packWithTool(root, "json", 1, "json/", {{"mergeitemdata.json", "builtin"}}));
+    world->writeBuiltin("json", packWithTool(root, "json", 1, "json/", jsonFiles("builtin")));
     world->writeBuiltin("game", packWithTool(root, "game", 1, "", {{"gamepkg.json", "builtin"}}));
     // Version 4 of "json" and version 2 of "game" on the CDN.
     writeFile(nginx->res() / "res/data/4/json.data",
-              packWithTool(root, "json", 4, "json/", {{"mergeitemdata.json", "cdn v4"}, {"taskGroup.json", "{}"}}));
+              packWithTool(root, "json", 4, "json/", jsonFiles("cdn v4")));
     writeFile(nginx->res() / "res/data/2/game.data",
               packWithTool(root, "game", 2, "", {{"gamepkg.json", "cdn v2"}, {"extra/room.txt", "sofa"}}));
     setConfig(R"({"state":"suc","ver":1,"saveTime":30,"pkg":{"json":4,"game":2}})");
@@ -156,7 +171,7 @@ TEST_F(Cdn, ANewVersionIsDownloadedOnceCachedAndRecorded) {
   EXPECT_TRUE(RemoteConfig::lastLoaded);
   EXPECT_EQ(json->state, DownloadState::finish);
   EXPECT_EQ(world->stateAtCompletion, DownloadState::finish);
-  EXPECT_EQ(GlobalData::commonJson["json/mergeitemdata.json"], "cdn v4");
+  EXPECT_EQ(marker(), "cdn v4");
   EXPECT_EQ(nginx->hits("/res/data/4/json.data"), 1);
   EXPECT_EQ(readFile(world->dataDir() / "res/data/4/json.data"), readFile(nginx->res() / "res/data/4/json.data"));
   EXPECT_EQ((std::vector<std::pair<std::string, int>>(world->mainRoot().localPKG.begin(), world->mainRoot().localPKG.end())),
@@ -175,7 +190,7 @@ TEST_F(Cdn, ANewVersionIsDownloadedOnceCachedAndRecorded) {
   boot();
   EXPECT_EQ(json->state, DownloadState::finish);
   EXPECT_EQ(game->state, DownloadState::finish);
-  EXPECT_EQ(GlobalData::commonJson["json/mergeitemdata.json"], "cdn v4");
+  EXPECT_EQ(marker(), "cdn v4");
   EXPECT_EQ(nginx->hits("/res/data/4/json.data"), 1);
   EXPECT_EQ(nginx->hits("/res/data/2/game.data"), 1);
   EXPECT_FALSE(fs::exists(world->dataDir() / "extra/room.txt"));  // nothing was unpacked again
@@ -184,16 +199,16 @@ TEST_F(Cdn, ANewVersionIsDownloadedOnceCachedAndRecorded) {
 
 TEST_F(Cdn, RaisingTheVersionDownloadsItAndKeepsTheOldFile) {
   writeFile(nginx->res() / "res/data/3/json.data",
-            packWithTool(root, "json", 3, "json/", {{"mergeitemdata.json", "cdn v3"}}));
+            packWithTool(root, "json", 3, "json/", jsonFiles("cdn v3")));
   setConfig(R"({"state":"suc","pkg":{"json":3}})");
   boot();
-  EXPECT_EQ(GlobalData::commonJson["json/mergeitemdata.json"], "cdn v3");
+  EXPECT_EQ(marker(), "cdn v3");
   EXPECT_EQ(world->mainRoot().localPKG["json"], 3);
 
   setConfig(R"({"state":"suc","pkg":{"json":4}})");
   world->restart();
   boot();
-  EXPECT_EQ(GlobalData::commonJson["json/mergeitemdata.json"], "cdn v4");
+  EXPECT_EQ(marker(), "cdn v4");
   EXPECT_EQ(world->mainRoot().localPKG["json"], 4);
   EXPECT_TRUE(fs::exists(world->dataDir() / "res/data/3/json.data"));
   EXPECT_TRUE(fs::exists(world->dataDir() / "res/data/4/json.data"));
@@ -286,7 +301,7 @@ TEST_F(Cdn, ADamagedCacheFallsBackToTheCdnAndThenToTheBuiltinCopy) {
 
   boot();
   EXPECT_EQ(json->state, DownloadState::finish);
-  EXPECT_EQ(GlobalData::commonJson["json/mergeitemdata.json"], "cdn v4");
+  EXPECT_EQ(marker(), "cdn v4");
   EXPECT_EQ(nginx->hits("/res/data/4/json.data"), 1);
   EXPECT_EQ(readFile(world->dataDir() / "res/data/4/json.data"), readFile(nginx->res() / "res/data/4/json.data"));
   EXPECT_TRUE(fs::exists(world->dataDir() / "res/data/4/json.data.corrupt"));
@@ -298,7 +313,7 @@ TEST_F(Cdn, ADamagedCacheFallsBackToTheCdnAndThenToTheBuiltinCopy) {
   world->restart();
   boot();
   EXPECT_EQ(json->state, DownloadState::finish);
-  EXPECT_EQ(GlobalData::commonJson["json/mergeitemdata.json"], "builtin");
+  EXPECT_EQ(marker(), "builtin");
   EXPECT_FALSE(fs::exists(world->dataDir() / "res/data/4/json.data"));
   EXPECT_EQ(world->mainRoot().localPKG.count("json"), 0u);
 }
@@ -308,7 +323,7 @@ TEST_F(Cdn, AMissingPackageOnTheCdnFallsBackToTheBuiltinCopy) {
   eng::LogCapture cap;
   boot();
   EXPECT_EQ(json->state, DownloadState::finish);
-  EXPECT_EQ(GlobalData::commonJson["json/mergeitemdata.json"], "builtin");
+  EXPECT_EQ(marker(), "builtin");
   EXPECT_EQ(nginx->hits("/res/data/8/json.data"), 1);
   EXPECT_FALSE(fs::exists(world->dataDir() / "res/data/8/json.data"));  // a 404 page is not cached
   EXPECT_EQ(world->mainRoot().localPKG.count("json"), 0u);
@@ -345,4 +360,56 @@ TEST_F(Cdn, TheFirstStartReportsTheFirstJsonDownloadOnly) {
   EXPECT_EQ(nginx->hits("/res/data/5/json.data"), 1);
   EXPECT_EQ(count(), 1);
   UserData::setInstance(nullptr);
+}
+
+TEST_F(Cdn, ARuleFileThatDoesNotLoadIsNotCachedAndItsLastGoodCopyStandsIn) {
+  boot();  // v4 cached: the last good copy
+  ASSERT_EQ(world->mainRoot().localPKG["json"], 4);
+  const std::string goodBoard = GlobalData::commonJson["json/originalitem.json"];
+
+  auto files = jsonFiles("cdn v5");
+  files["originalitem.json"] = R"({"[3,4]":{"Id":10101,"ShowType":"closed"}})";
+  files.erase("playerLv.json");
+  writeFile(nginx->res() / "res/data/5/json.data", packWithTool(root, "json", 5, "json/", files));
+  setConfig(R"({"state":"suc","pkg":{"json":5,"game":2}})");
+  world->restart();
+  eng::LogCapture cap;
+  boot();
+  EXPECT_EQ(json->state, DownloadState::finish);
+  EXPECT_EQ(marker(), "cdn v5");  // the files that load come from the new package
+  EXPECT_EQ(GlobalData::commonJson["json/originalitem.json"], goodBoard);
+  EXPECT_EQ(GlobalData::commonJson["json/playerLv.json"], jsonFiles("")["playerLv.json"]);
+  EXPECT_TRUE(cap.contains(spdlog::level::err, "json/originalitem.json")) << cap.text();
+  EXPECT_TRUE(cap.contains(spdlog::level::err, "json/playerLv.json (missing)")) << cap.text();
+  EXPECT_FALSE(fs::exists(world->dataDir() / "res/data/5/json.data"));
+  EXPECT_EQ(world->mainRoot().localPKG["json"], 4);
+
+  // Offline the next time: the configuration saved names v5, which is nowhere; v4 serves.
+  GlobalData::resUrl.clear();
+  world->restart();
+  boot();
+  EXPECT_EQ(json->state, DownloadState::finish);
+  EXPECT_EQ(marker(), "cdn v4");
+}
+
+TEST_F(Cdn, ABrokenDownloadOfANewVersionUsesTheNewestGoodCachedOneAndSaysSo) {
+  boot();  // v4 and game v2 cached
+  // A newer version that answers 404, and one that is garbage.
+  writeFile(nginx->res() / "res/data/7/json.data", "not a package");
+  for (const char* cfg : {R"({"state":"suc","pkg":{"json":6,"game":6}})", R"({"state":"suc","pkg":{"json":7}})"}) {
+    setConfig(cfg);
+    world->restart();
+    eng::LogCapture cap;
+    boot();
+    EXPECT_EQ(json->state, DownloadState::finish);
+    EXPECT_EQ(marker(), "cdn v4") << cfg;
+    EXPECT_EQ(world->mainRoot().localPKG["json"], 4);
+    EXPECT_TRUE(cap.contains(spdlog::level::err, "falling back")) << cap.text();
+    EXPECT_TRUE(cap.contains("using the cached v4")) << cap.text();
+    // "game" v6 failed as well: the unpacked v2 stays rather than the built-in copy over it.
+    if (std::string(cfg).find("game") != std::string::npos) {
+      EXPECT_EQ(readFile(world->dataDir() / "gamepkg.json"), "cdn v2");
+      EXPECT_TRUE(cap.contains("package \"game\": using the cached v2")) << cap.text();
+    }
+  }
 }

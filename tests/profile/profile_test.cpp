@@ -236,7 +236,7 @@ TEST_F(ProfileTest, UnreadableMembersKeepTheirFreshValueAndTheRestOfTheProfile) 
   }
 }
 
-TEST_F(ProfileTest, FirstStartCreatesProfileWrittenOnlyBySave) {
+TEST_F(ProfileTest, FirstStartCreatesProfileAndWritesItAtOnce) {
   DB db;
   db.initDB();
   UserData& u = *UserData::inst;
@@ -252,12 +252,25 @@ TEST_F(ProfileTest, FirstStartCreatesProfileWrittenOnlyBySave) {
   EXPECT_EQ(u.now_release_no, PlatformFun::GetVerCode());
   EXPECT_EQ(eng::formatDateTime(u.regtimeUTC), "2026-03-10 04:00:00");
   EXPECT_EQ(eng::formatDateTime(u.regtime), "2026-03-10 12:00:00");
-  EXPECT_FALSE(fs::exists(profilePath()));
-  u.saveuserData(sqlskm::update);
+  // On disk before any auto-save, and with nothing left unsaved.
   EXPECT_TRUE(fs::exists(profilePath()));
   fs::remove(profilePath());
-  u.saveuserData(sqlskm::update);  // nothing changed since
+  u.saveuserData(sqlskm::update);
   EXPECT_FALSE(fs::exists(profilePath()));
+}
+
+TEST_F(ProfileTest, AStartKilledBeforeTheFirstAutoSaveIsNotAFirstStartAgain) {
+  std::string uid;
+  {
+    DB db;
+    db.initDB();  // killed here: no auto-save, no focus loss
+    uid = UserData::inst->uid;
+  }
+  UserData::setInstance(nullptr);
+  DB db;
+  db.initDB();
+  EXPECT_EQ(UserData::inst->uid.get(), uid);
+  EXPECT_EQ(UserData::inst->logintimes, 2);
 }
 
 TEST_F(ProfileTest, DayNumberChangesAtLocalMidnight) {

@@ -4,6 +4,45 @@ namespace {
 
 class BoardModel : public RulesTest {};
 
+TEST_F(BoardModel, LayoutNumbersGoThroughTheCheckedConversion) {
+  // "2" as text is the number 2; an unreadable lock state drops that cell only, without throwing.
+  MakeData(R"({"[3,4]":{"Id":"10101","ShowType":"2"},"[4,4]":{"Id":10101,"ShowType":"open"}})");
+  ASSERT_NE(cells()->GetCellData({3, 4}), nullptr);
+  EXPECT_EQ(cells()->GetCellData({3, 4})->ShowType, ShowType::Normal);
+  EXPECT_TRUE(cells()->IsNullData({4, 4}));
+}
+
+TEST_F(BoardModel, ABoardFromRulesThatDidNotLoadIsNeverSaved) {
+  struct Case {
+    const char* name;
+    const char* catalogue;
+    const char* layout;
+  };
+  const Case cases[] = {{"catalogue missing", "", R"({"[3,4]":{"Id":10101}})"},
+                        {"catalogue not JSON", "[{\"id\":", R"({"[3,4]":{"Id":10101}})"},
+                        {"layout missing", nullptr, ""},
+                        {"layout truncated", nullptr, R"({"[3,4]":{"Id":101)"},
+                        {"layout cell unusable", nullptr, R"({"[3,4]":{"Id":10101},"[4,4]":{"Id":[1]}})"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    memStore.clear();
+    ItemRules rules(c.catalogue ? std::string(c.catalogue) : std::string(kCatalogue));
+    CellDataMgr board(rules, std::string(c.layout));
+    board.AddData(10101, Index{0, 0});
+    EXPECT_FALSE(store->hasKey("_isReadConfig"));
+    EXPECT_FALSE(store->hasKey("_collectKey"));
+  }
+  // The player's own board stays as it was while the catalogue is broken.
+  memStore.clear();
+  MakeData(R"({"[3,4]":{"Id":10101}})");
+  const std::string saved = store->getString("_isReadConfig");
+  ItemRules broken("");
+  CellDataMgr again(broken, std::string(R"({"[3,4]":{"Id":10101}})"));
+  again.DeleteData(Index{3, 4}, true);
+  again.WriteData();
+  EXPECT_EQ(store->getString("_isReadConfig"), saved);
+}
+
 TEST_F(BoardModel, FirstBoardComesFromTheLayoutAndIsSaved) {
   const int64_t t0 = clock->utcMillis();
   // A recovering producer placed locked still gets its pending times from the start.

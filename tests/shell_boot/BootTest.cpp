@@ -144,6 +144,22 @@ TEST_F(BootTest, AFailingJsonPackageStopsTheStartWithoutGameData) {
   EXPECT_EQ(splash()->splashPanel->progressTxt->text(), "100%");
 }
 
+TEST_F(BootTest, AStepThatThrowsIsLoggedAndTheStartGoesOn) {
+  packaged("json", "real");
+  packaged("game", "real");
+  boot();
+  GlobalData::commonJson["json/nidora_ADS_config.json"] = "{}";
+  MainGameLogic::adsConfigHandler = [](const std::string&, const std::string&) {
+    throw std::runtime_error("ads rules unreadable");
+  };
+  eng::LogCapture log;
+  logic().LoadPkg();
+  EXPECT_TRUE(log.contains(spdlog::level::err, "DownLoadADSConf failed: ads rules unreadable")) << log.text();
+  EXPECT_TRUE(hasGameData());
+  EXPECT_TRUE(splash()->loadFinish);
+  EXPECT_EQ(runUntilHandOver(40), 15);
+}
+
 class JsonCompletionStateTest : public BootTest, public ::testing::WithParamInterface<DownloadState> {};
 
 TEST_P(JsonCompletionStateTest, OnlyAFinishedJsonLoadGoesOn) {

@@ -1,0 +1,161 @@
+#include "content/RuleFiles.h"
+
+#include <functional>
+#include <map>
+
+#include "common/JsonRead.h"
+
+namespace rulefiles {
+
+namespace {
+
+using jsonread::Convert;
+using jsonread::Json;
+using Problem = std::optional<std::string>;
+
+enum class Kind { Int, Bool, Text };
+
+struct Field {
+  const char* name;
+  Kind kind;
+  bool required;
+};
+
+bool converts(const Json& v, Kind k) {
+  switch (k) {
+    case Kind::Int:
+      return Convert<int32_t>::from(v).has_value();
+    case Kind::Bool:
+      return Convert<bool>::from(v).has_value();
+    case Kind::Text:
+      return Convert<std::string>::from(v).has_value();
+  }
+  return false;
+}
+
+// The members of one record; `where` names the record in the reason.
+Problem fields(const Json& obj, const std::vector<Field>& list, const std::string& where) {
+  if (!obj.is_object()) return where + " is not an object";
+  for (const Field& f : list) {
+    auto it = obj.find(f.name);
+    if (it == obj.end() || it->is_null()) {
+      if (f.required) return where + " has no \"" + f.name + "\"";
+      continue;
+    }
+    if (!converts(*it, f.kind)) return where + " member \"" + f.name + "\" is " + it->dump() + ", of the wrong kind";
+  }
+  return std::nullopt;
+}
+
+// A non-empty array whose elements each pass `row`.
+Problem rows(const Json& j, const std::function<Problem(const Json&, const std::string&)>& row) {
+  if (!j.is_array()) return std::string("not an array");
+  if (j.empty()) return std::string("an empty array");
+  for (size_t i = 0; i < j.size(); ++i)
+    if (auto p = row(j[i], "row " + std::to_string(i))) return p;
+  return std::nullopt;
+}
+
+Problem catalogue(const Json& j) {
+  static const std::vector<Field> list = {
+      {"id", Kind::Int, true},           {"species", Kind::Int, true},       {"level", Kind::Int, true},
+      {"name", Kind::Text, false},       {"info", Kind::Text, false},        {"icon", Kind::Text, false},
+      {"iscontainer", Kind::Bool, false}, {"canuse", Kind::Bool, false},     {"useeffect", Kind::Text, false},
+      {"maxstock", Kind::Int, false},    {"recoverspeed", Kind::Int, false}, {"isdisposable", Kind::Bool, false},
+      {"disposableitem", Kind::Int, false}, {"cansell", Kind::Bool, false},  {"sellprice", Kind::Text, false},
+      {"ischest", Kind::Bool, false},    {"production", Kind::Text, false},  {"parents", Kind::Text, false},
+      {"unlockcost", Kind::Int, false},  {"speedup", Kind::Int, false},      {"skipcost", Kind::Int, false},
+      {"mergecreatitem", Kind::Int, false}};
+  return rows(j, [](const Json& r, const std::string& where) { return fields(r, list, where); });
+}
+
+Problem firstBoard(const Json& j) {
+  if (!j.is_object()) return std::string("not an object");
+  if (j.empty()) return std::string("an empty object");
+  static const std::vector<Field> list = {{"Id", Kind::Int, true}, {"ShowType", Kind::Int, false}};
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string where = "cell \"" + it.key() + "\"";
+    if (auto p = fields(it.value(), list, where)) return p;
+    if (auto st = it.value().find("ShowType"); st != it.value().end() && !st->is_null()) {
+      const int32_t show = *Convert<int32_t>::from(*st);
+      if (show < 0 || show > 2) return where + " has ShowType " + std::to_string(show);
+    }
+  }
+  return std::nullopt;
+}
+
+Problem levels(const Json& j) {
+  static const std::vector<Field> list = {
+      {"level", Kind::Text, true}, {"exp", Kind::Int, true}, {"rewarditem", Kind::Text, false}};
+  return rows(j, [](const Json& r, const std::string& where) { return fields(r, list, where); });
+}
+
+Problem stages(const Json& j) {
+  static const std::vector<Field> stage = {{"id", Kind::Text, true}, {"taskGroupItem", Kind::Text, false}};
+  static const std::vector<Field> order = {{"taskId", Kind::Text, true},
+                                           {"characterImage", Kind::Text, false},
+                                           {"demandItem", Kind::Text, true},
+                                           {"rewardItem", Kind::Text, false},
+                                           {"taskTalk", Kind::Text, false}};
+  return rows(j, [](const Json& s, const std::string& where) -> Problem {
+    if (auto p = fields(s, stage, where)) return p;
+    auto it = s.find("taskList");
+    if (it == s.end() || !it->is_array()) return where + " has no \"taskList\" array";
+    for (size_t i = 0; i < it->size(); ++i)
+      if (auto p = fields((*it)[i], order, where + " order " + std::to_string(i))) return p;
+    return std::nullopt;
+  });
+}
+
+Problem language(const Json& j) {
+  static const std::vector<Field> list = {{"id", Kind::Text, true}, {"content", Kind::Text, true}};
+  return rows(j, [](const Json& r, const std::string& where) { return fields(r, list, where); });
+}
+
+Problem fcm(const Json& j) {
+  if (!j.is_object()) return std::string("not an object");
+  static const std::vector<Field> list = {{"gradeLabelSwitch", Kind::Int, false},
+                                          {"organic", Kind::Int, false},
+                                          {"nonOrganic", Kind::Int, false},
+                                          {"holidaySwitch", Kind::Int, false}};
+  bool anyVersion = false;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (it.key().rfind("version", 0) != 0) continue;
+    anyVersion = true;
+    if (!it.value().is_object()) return "\"" + it.key() + "\" is not an object";
+    for (auto ch = it.value().begin(); ch != it.value().end(); ++ch)
+      if (auto p = fields(ch.value(), list, "\"" + it.key() + "\" channel \"" + ch.key() + "\"")) return p;
+  }
+  if (!anyVersion) return std::string("no \"version\" member");
+  return std::nullopt;
+}
+
+const std::map<std::string, std::function<Problem(const Json&)>>& checks() {
+  static const std::map<std::string, std::function<Problem(const Json&)>> table = {
+      {"json/mergeitemdata.json", catalogue}, {"json/originalitem.json", firstBoard},
+      {"json/playerLv.json", levels},         {"json/taskGroup.json", stages},
+      {"json/English.json", language},        {"json/ChineseSimplified.json", language},
+      {"json/merge_fcm.json", fcm}};
+  return table;
+}
+
+}  // namespace
+
+const std::vector<std::string>& names() {
+  static const std::vector<std::string> list = [] {
+    std::vector<std::string> out;
+    for (const auto& [name, check] : checks()) out.push_back(name);
+    return out;
+  }();
+  return list;
+}
+
+std::optional<std::string> problem(const std::string& name, std::string_view text) {
+  Json j = Json::parse(text, nullptr, false);
+  if (j.is_discarded()) return std::string(text.empty() ? "empty" : "not JSON");
+  auto it = checks().find(name);
+  if (it == checks().end()) return std::nullopt;
+  return it->second(j);
+}
+
+}  // namespace rulefiles
