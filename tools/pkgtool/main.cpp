@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -55,6 +56,31 @@ bool writeFileAtomic(const fs::path& p, std::string_view data, std::string& erro
     return false;
   }
   return true;
+}
+
+// Whether the file already holds exactly these bytes. Reading a file back is several times
+// cheaper than writing it anew through a temporary, and unpacking over an earlier unpack
+// finds most files unchanged.
+bool sameContent(const fs::path& p, std::string_view data) {
+  std::error_code ec;
+  const auto size = fs::file_size(p, ec);
+  if (ec || size != data.size()) return false;
+  std::FILE* f = std::fopen(p.c_str(), "rb");
+  if (!f) return false;
+  thread_local std::string buf;
+  buf.resize(std::min<size_t>(data.size(), size_t(1) << 20));
+  size_t at = 0;
+  bool same = true;
+  while (same && at < data.size()) {
+    const size_t want = std::min(buf.size(), data.size() - at);
+    const size_t got = std::fread(buf.data(), 1, want, f);
+    same = got == want && std::memcmp(buf.data(), data.data() + at, got) == 0;
+    at += got;
+  }
+  // Longer than it said (grew while read): not the same.
+  same = same && std::fgetc(f) == EOF;
+  std::fclose(f);
+  return same;
 }
 
 bool hiddenSegment(const fs::path& rel) {
@@ -146,7 +172,9 @@ int unpack(const std::string& file, const std::string& dir) {
   int failures = 0;
   for (const auto& e : body.entries) {
     std::string error;
-    if (!writeFileAtomic(fs::path(dir) / std::string(e.name), e.data, error)) {
+    const fs::path target = fs::path(dir) / std::string(e.name);
+    if (sameContent(target, e.data)) continue;
+    if (!writeFileAtomic(target, e.data, error)) {
       std::cerr << "pkgtool: " << error << "\n";
       ++failures;
     }
