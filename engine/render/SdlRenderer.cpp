@@ -147,10 +147,14 @@ namespace {
 // A scaled copy that blends goes through SDL's generic blitter, which rounds differently from
 // its unscaled blend. Blending the pre-scaled pixels here with the generic blitter's own sums
 // keeps every pixel as it was. Both surfaces RGBA32; dst inside the target.
-void blendLikeScaledCopy(SDL_Surface* src, SDL_Surface* target, const SDL_Rect& dst) {
+void blendLikeScaledCopy(SDL_Surface* src, SDL_Surface* target, const SDL_Rect& dst, bool opaque) {
   for (int y = 0; y < dst.h; ++y) {
     const Uint8* s = static_cast<const Uint8*>(src->pixels) + size_t(y) * size_t(src->pitch);
     Uint8* d = static_cast<Uint8*>(target->pixels) + size_t(dst.y + y) * size_t(target->pitch) + size_t(dst.x) * 4;
+    if (opaque) {
+      std::memcpy(d, s, size_t(dst.w) * 4);
+      continue;
+    }
     for (int x = 0; x < dst.w; ++x, s += 4, d += 4) {
       const unsigned a = s[3];
       if (a == 0) continue;
@@ -216,7 +220,7 @@ bool SdlRendererBase::drawQuadsPrescaled(const Picture& picture, SDL_Texture* te
         const bool white = q.color.r == 255 && q.color.g == 255 && q.color.b == 255 && q.color.a == 255;
         if (white && targetRgba && scaled->surface->format->format == SDL_PIXELFORMAT_RGBA32) {
           SDL_RenderFlush(renderer_);
-          blendLikeScaledCopy(scaled->surface, target, q.dst);
+          blendLikeScaledCopy(scaled->surface, target, q.dst, opaquePicture);
           continue;
         }
         if (!scaled->texture) {
