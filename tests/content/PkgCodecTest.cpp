@@ -229,6 +229,11 @@ TEST(Pkgtool, PackListUnpackEndToEnd) {
   EXPECT_EQ(inode(dir / "out/json/b.json"), b) << "an unchanged file was written again";
   EXPECT_EQ(inode(dir / "out/json/a/z.json"), z) << "an unchanged file was written again";
   EXPECT_NE(b, ino_t(0));
+  // A name that comes twice: the last copy wins, even when the folder held it already.
+  writeAll(dir / "dup.data", compressed(pkgfmt::encodeBody(1, {{"d.txt", "one"}, {"d.txt", "two"}})));
+  writeAll(dir / "dup/d.txt", "two");
+  ASSERT_EQ(run(tool + " unpack " + (dir / "dup.data").string() + " " + (dir / "dup").string(), &out), 0) << out;
+  EXPECT_EQ(readAll(dir / "dup/d.txt"), "two");
 
   // An unsafe package is refused before anything is written.
   writeAll(dir / "evil.data", compressed(pkgfmt::encodeBody(1, {{"fine.txt", "1"}, {"../escaped.txt", "2"}})));
