@@ -46,6 +46,27 @@ Picture::~Picture() {
   if (surface_) SDL_FreeSurface(surface_);
 }
 
+bool Picture::opaque() const {
+  if (opaqueVersion_ == version_) return opaque_;
+  opaqueVersion_ = version_;
+  opaque_ = false;
+  if (!surface_ || w_ <= 0 || h_ <= 0 || surface_->format->format != SDL_PIXELFORMAT_RGBA32) return false;
+  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return false;
+  bool all = true;
+  for (int y = 0; y < h_ && all; ++y) {
+    // RGBA32 keeps alpha in the fourth byte of every pixel on any byte order.
+    const Uint8* row = static_cast<const Uint8*>(surface_->pixels) + size_t(y) * size_t(surface_->pitch);
+    for (int x = 0; x < w_; ++x)
+      if (row[4 * x + 3] != 0xff) {
+        all = false;
+        break;
+      }
+  }
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  opaque_ = all;
+  return opaque_;
+}
+
 std::shared_ptr<Picture> Picture::fromMemory(const void* data, size_t size, std::string name) {
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
   SDL_Surface* s = rw ? IMG_Load_RW(rw, 1) : nullptr;

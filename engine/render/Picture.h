@@ -26,6 +26,8 @@ class Picture {
   // Bumped by markChanged() after the pixels were edited in place, so renderers re-upload.
   uint64_t version() const { return version_; }
   void markChanged() { ++version_; }
+  // Every pixel fully opaque: drawn untinted it needs no blending. Looked at once a version.
+  bool opaque() const;
 
   // Renderers free their textures when told here. Called with the id of each picture as it
   // goes away. Returns an id for removeDestroyListener.
@@ -44,6 +46,8 @@ class Picture {
   std::string name_;
   uint64_t id_;
   uint64_t version_ = 0;
+  mutable uint64_t opaqueVersion_ = ~uint64_t(0);
+  mutable bool opaque_ = false;
 };
 
 }  // namespace eng

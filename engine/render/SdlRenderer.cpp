@@ -4,7 +4,9 @@
 #include <SDL_image.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/render/NullRenderer.h"
 #include "engine/render/Picture.h"
@@ -34,6 +36,7 @@ bool NullRenderer::savePng(const std::string& path) {
 
 SdlRendererBase::SdlRendererBase() {
   pictureListener_ = Picture::addDestroyListener([this](uint64_t id) {
+    dropScaled(id);
     auto it = textures_.find(id);
     if (it == textures_.end()) return;
     if (it->second.texture) SDL_DestroyTexture(it->second.texture);
@@ -46,7 +49,16 @@ SdlRendererBase::~SdlRendererBase() {
   releaseTextures();
 }
 
+void SdlRendererBase::rendererReady() {
+  SDL_RendererInfo info{};
+  software_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
+
 void SdlRendererBase::releaseTextures() {
+  for (auto& e : scaledLru_) freeScaled(e);
+  scaledLru_.clear();
+  scaled_.clear();
+  scaledBytes_ = 0;
   for (auto& [id, t] : textures_)
     if (t.texture) SDL_DestroyTexture(t.texture);
   textures_.clear();
@@ -58,10 +70,188 @@ OutputSize SdlRendererBase::outputSize() const {
   return s;
 }
 
+size_t SdlRendererBase::ScaledKeyHash::operator()(const ScaledKey& k) const {
+  uint64_t h = k.picture * 0x9e3779b97f4a7c15ull ^ k.version;
+  for (int v : {k.sx, k.sy, k.sw, k.sh, k.w, k.h}) h = (h ^ uint32_t(v)) * 0x100000001b3ull;
+  return size_t(h ^ (h >> 32));
+}
+
+void SdlRendererBase::freeScaled(Scaled& e) {
+  if (e.texture) SDL_DestroyTexture(e.texture);
+  if (e.surface) SDL_FreeSurface(e.surface);
+  e.texture = nullptr;
+  e.surface = nullptr;
+}
+
+void SdlRendererBase::setScaledBudget(size_t bytes) {
+  scaledBudget_ = bytes;
+  trimScaled();
+}
+
+void SdlRendererBase::dropScaled(uint64_t pictureId) {
+  for (auto it = scaledLru_.begin(); it != scaledLru_.end();) {
+    if (it->key.picture != pictureId) {
+      ++it;
+      continue;
+    }
+    freeScaled(*it);
+    scaledBytes_ -= it->bytes;
+    scaled_.erase(it->key);
+    it = scaledLru_.erase(it);
+  }
+}
+
+void SdlRendererBase::trimScaled() {
+  while (scaledBytes_ > scaledBudget_ && !scaledLru_.empty()) {
+    Scaled& e = scaledLru_.back();
+    freeScaled(e);
+    scaledBytes_ -= e.bytes;
+    scaled_.erase(e.key);
+    scaledLru_.pop_back();
+  }
+}
+
+SdlRendererBase::Scaled* SdlRendererBase::scaledFor(const Picture& picture, const ScaledKey& key) {
+  auto found = scaled_.find(key);
+  if (found != scaled_.end()) {
+    scaledLru_.splice(scaledLru_.begin(), scaledLru_, found->second);
+    return &*found->second;
+  }
+  const size_t bytes = size_t(key.w) * size_t(key.h) * 4;
+  // Bigger than the whole budget: not worth keeping, the caller copies it scaled.
+  if (bytes > scaledBudget_ || !picture.surface()) return nullptr;
+  SDL_Surface* src = picture.surface();
+  SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, src->format->format);
+  if (!dst) return nullptr;
+  // The same nearest-texel stretch the renderer does for a scaled copy, done once.
+  SDL_BlendMode oldBlend;
+  SDL_GetSurfaceBlendMode(src, &oldBlend);
+  SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+  SDL_Rect sr{key.sx, key.sy, key.sw, key.sh};
+  const bool ok = SDL_BlitScaled(src, &sr, dst, nullptr) == 0;
+  SDL_SetSurfaceBlendMode(src, oldBlend);
+  if (!ok) {
+    SDL_FreeSurface(dst);
+    return nullptr;
+  }
+  scaledLru_.push_front({key, dst, nullptr, bytes});
+  scaled_[key] = scaledLru_.begin();
+  scaledBytes_ += bytes;
+  // Trimming never drops the entry just made: alone it is within the budget.
+  trimScaled();
+  return &scaledLru_.front();
+}
+
+namespace {
+
+// A scaled copy that blends goes through SDL's generic blitter, which rounds differently from
+// its unscaled blend. Blending the pre-scaled pixels here with the generic blitter's own sums
+// keeps every pixel as it was. Both surfaces RGBA32; dst inside the target.
+void blendLikeScaledCopy(SDL_Surface* src, SDL_Surface* target, const SDL_Rect& dst, bool opaque) {
+  for (int y = 0; y < dst.h; ++y) {
+    const Uint8* s = static_cast<const Uint8*>(src->pixels) + size_t(y) * size_t(src->pitch);
+    Uint8* d = static_cast<Uint8*>(target->pixels) + size_t(dst.y + y) * size_t(target->pitch) + size_t(dst.x) * 4;
+    if (opaque) {
+      std::memcpy(d, s, size_t(dst.w) * 4);
+      continue;
+    }
+    for (int x = 0; x < dst.w; ++x, s += 4, d += 4) {
+      const unsigned a = s[3];
+      if (a == 0) continue;
+      if (a == 255) {
+        std::memcpy(d, s, 4);
+        continue;
+      }
+      for (int c = 0; c < 3; ++c) d[c] = Uint8((s[c] * a) / 255 + ((255 - a) * d[c]) / 255);
+      d[3] = Uint8(a + ((255 - a) * d[3]) / 255);
+    }
+  }
+}
+
+}  // namespace
+
+bool SdlRendererBase::drawQuadsPrescaled(const Picture& picture, SDL_Texture* tex, const std::vector<Vertex>& vs) {
+  if (vs.empty() || vs.size() % 6 != 0) return false;
+  const float texw = float(picture.width()), texh = float(picture.height());
+  if (texw <= 0 || texh <= 0) return false;
+  struct Quad {
+    SDL_Rect src, dst;
+    SDL_Color color;
+  };
+  thread_local std::vector<Quad> quads;
+  quads.clear();
+  for (size_t q = 0; q < vs.size(); q += 6) {
+    // top-left, top-right, bottom-right, top-left, bottom-right, bottom-left: the order in
+    // which SDL's software path recognises a rectangle and copies it.
+    const Vertex &tl = vs[q], &tr = vs[q + 1], &br = vs[q + 2], &tl2 = vs[q + 3], &br2 = vs[q + 4], &bl = vs[q + 5];
+    const float x0 = tl.position.x, y0 = tl.position.y, x1 = br.position.x, y1 = br.position.y;
+    if (!(x1 > x0 && y1 > y0)) return false;
+    if (tr.position.x != x1 || tr.position.y != y0 || bl.position.x != x0 || bl.position.y != y1) return false;
+    if (!(tl2.position == tl.position) || !(br2.position == br.position)) return false;
+    const float u0 = tl.uv.x, v0 = tl.uv.y, u1 = br.uv.x, v1 = br.uv.y;
+    if (!(u1 > u0 && v1 > v0) || u0 < 0 || v0 < 0 || u1 > 1 || v1 > 1) return false;
+    if (tr.uv.x != u1 || tr.uv.y != v0 || bl.uv.x != u0 || bl.uv.y != v1) return false;
+    if (!(tl2.uv == tl.uv) || !(br2.uv == br.uv)) return false;
+    for (size_t k = q + 1; k < q + 6; ++k)
+      if (!(vs[k].color == tl.color)) return false;
+    Quad out;
+    out.src.x = int(u0 * texw);
+    out.src.y = int(v0 * texh);
+    out.src.w = int(u1 * texw) - out.src.x;
+    out.src.h = int(v1 * texh) - out.src.y;
+    out.dst = {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+    if (out.src.w <= 0 || out.src.h <= 0 || out.dst.w <= 0 || out.dst.h <= 0) return false;
+    // Clipped copies are left to SDL: it trims the source along with the target.
+    if (clipOn_ && (out.dst.x < clipX0_ || out.dst.y < clipY0_ || out.dst.x + out.dst.w > clipX1_ ||
+                    out.dst.y + out.dst.h > clipY1_))
+      return false;
+    out.color = toSdl(tl.color);
+    quads.push_back(out);
+  }
+  const bool opaquePicture = picture.opaque();
+  SDL_Surface* target = directTarget();
+  const bool targetRgba = target && target->format->format == SDL_PIXELFORMAT_RGBA32;
+  for (const Quad& q : quads) {
+    SDL_Texture* use = tex;
+    const SDL_Rect* src = &q.src;
+    if (q.src.w != q.dst.w || q.src.h != q.dst.h) {
+      ScaledKey key{picture.id(), picture.version(), q.src.x, q.src.y, q.src.w, q.src.h, q.dst.w, q.dst.h};
+      if (Scaled* scaled = scaledFor(picture, key)) {
+        const bool white = q.color.r == 255 && q.color.g == 255 && q.color.b == 255 && q.color.a == 255;
+        if (white && targetRgba && scaled->surface->format->format == SDL_PIXELFORMAT_RGBA32) {
+          SDL_RenderFlush(renderer_);
+          blendLikeScaledCopy(scaled->surface, target, q.dst, opaquePicture);
+          continue;
+        }
+        if (!scaled->texture) {
+          scaled->texture = SDL_CreateTextureFromSurface(renderer_, scaled->surface);
+          if (scaled->texture) {
+            scaledBytes_ += scaled->bytes;
+            scaled->bytes *= 2;
+          }
+        }
+        if (scaled->texture) {
+          use = scaled->texture;
+          src = nullptr;
+        }
+      }
+    }
+    SDL_SetTextureColorMod(use, q.color.r, q.color.g, q.color.b);
+    SDL_SetTextureAlphaMod(use, q.color.a);
+    SDL_SetTextureBlendMode(use, opaquePicture && q.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (SDL_RenderCopy(renderer_, use, src, &q.dst) != 0) spdlog::error("drawing failed: {}", SDL_GetError());
+  }
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex, 255);
+  trimScaled();  // textures made above count too
+  return true;
+}
+
 SDL_Texture* SdlRendererBase::textureFor(const Picture& picture) {
   auto it = textures_.find(picture.id());
   if (it != textures_.end()) {
     if (it->second.version == picture.version()) return it->second.texture;
+    dropScaled(picture.id());
     if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     textures_.erase(it);
   }
@@ -123,6 +313,8 @@ void SdlRendererBase::drawTriangles(const Picture* picture, const std::vector<Ve
       outside = true;
       break;
     }
+  // Upright picture quads in the frame: copied from a picture scaled once to their size.
+  if (!outside && picture && software_ && indices.empty() && drawQuadsPrescaled(*picture, tex, vertices)) return;
   thread_local std::vector<Vertex> clipped;
   static const std::vector<int> noIndices;
   const std::vector<Vertex>* verts = &vertices;
@@ -203,7 +395,20 @@ void SdlRendererBase::drawTriangles(const Picture* picture, const std::vector<Ve
     sv[i].tex_coord = {v.uv.x, v.uv.y};
     sv[i].color = toSdl(v.color);
   }
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  // Opaque colours (and opaque pictures drawn in them) overwrite: blending them changes nothing
+  // but costs a multiply per channel and pixel.
+  bool opaqueColours = true;
+  for (const SDL_Vertex& v : sv)
+    if (v.color.a != 255) {
+      opaqueColours = false;
+      break;
+    }
+  if (tex) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(tex, opaqueColours && picture->opaque() ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  } else {
+    SDL_SetRenderDrawBlendMode(renderer_, opaqueColours ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  }
   if (SDL_RenderGeometry(renderer_, tex, sv.data(), int(sv.size()), idx->empty() ? nullptr : idx->data(),
                          int(idx->size())) != 0)
     spdlog::error("drawing failed: {}", SDL_GetError());
@@ -218,12 +423,15 @@ void SdlRendererBase::setClip(const Rect& r) {
     return;
   }
   clipEmpty_ = false;
+  clipOn_ = true;
+  clipX0_ = int(x0), clipY0_ = int(y0), clipX1_ = int(x1), clipY1_ = int(y1);
   SDL_Rect sr{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
   SDL_RenderSetClipRect(renderer_, &sr);
 }
 
 void SdlRendererBase::clearClip() {
   clipEmpty_ = false;
+  clipOn_ = false;
   if (renderer_) SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
@@ -253,9 +461,13 @@ SdlWindowRenderer::SdlWindowRenderer(const std::string& title, int width, int he
     spdlog::error("window could not be opened: {}", SDL_GetError());
     return;
   }
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  // Presenting waits for the display where it can; the App's frame cap covers the rest.
+  renderer_ = SDL_CreateRenderer(window_, -1,
+                                 SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
   if (!renderer_) spdlog::error("window renderer could not be made: {}", SDL_GetError());
+  rendererReady();
 }
 
 SdlWindowRenderer::~SdlWindowRenderer() {
@@ -316,6 +528,7 @@ void SoftwareRenderer::create(int width, int height) {
   }
   renderer_ = SDL_CreateSoftwareRenderer(surface_);
   if (!renderer_) spdlog::error("offscreen renderer could not be made: {}", SDL_GetError());
+  rendererReady();
 }
 
 void SoftwareRenderer::destroy() {

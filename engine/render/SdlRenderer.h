@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <list>
 #include <string>
 #include <unordered_map>
 
@@ -23,6 +25,12 @@ class SdlRendererBase : public Renderer {
   void clearClip() override;
   size_t cachedTextureCount() const override { return textures_.size(); }
   SDL_Renderer* sdlRenderer() const { return renderer_; }
+  // Pictures kept scaled to the size they are drawn at (software drawing only): count, bytes
+  // held, and the most bytes they may hold before the least recently drawn go.
+  size_t scaledCount() const { return scaled_.size(); }
+  size_t scaledBytes() const { return scaledBytes_; }
+  void setScaledBudget(size_t bytes);
+  static constexpr size_t kDefaultScaledBudget = 32u << 20;
 
  protected:
   SdlRendererBase();
@@ -30,6 +38,9 @@ class SdlRendererBase : public Renderer {
   void releaseTextures();
   // Writes the renderer's current target as PNG.
   bool saveTarget(const std::string& path, int w, int h);
+
+  // Call once renderer_ is made.
+  void rendererReady();
 
   SDL_Renderer* renderer_ = nullptr;
   bool inFrame_ = false;
@@ -39,16 +50,47 @@ class SdlRendererBase : public Renderer {
     SDL_Texture* texture = nullptr;
     uint64_t version = 0;
   };
+  // One picture part scaled to one drawn size.
+  struct ScaledKey {
+    uint64_t picture = 0, version = 0;
+    int sx = 0, sy = 0, sw = 0, sh = 0, w = 0, h = 0;
+    bool operator==(const ScaledKey&) const = default;
+  };
+  struct ScaledKeyHash {
+    size_t operator()(const ScaledKey& k) const;
+  };
+  struct Scaled {
+    ScaledKey key;
+    SDL_Surface* surface = nullptr;  // the scaled pixels
+    SDL_Texture* texture = nullptr;  // made from them when the renderer copies them
+    size_t bytes = 0;
+  };
   SDL_Texture* textureFor(const Picture& picture);
+  // Upright picture quads as SDL's software path copies them, each scaled once and cached;
+  // false (nothing drawn) when any quad is of another kind.
+  bool drawQuadsPrescaled(const Picture& picture, SDL_Texture* tex, const std::vector<Vertex>& vertices);
+  Scaled* scaledFor(const Picture& picture, const ScaledKey& key);
+  static void freeScaled(Scaled& e);
+  // The pixels drawn into, when the backend draws into a surface the renderer can reach.
+  virtual SDL_Surface* directTarget() const { return nullptr; }
+  void dropScaled(uint64_t pictureId);
+  void trimScaled();
 
   std::unordered_map<uint64_t, CachedTexture> textures_;
+  std::list<Scaled> scaledLru_;  // most recently drawn first
+  std::unordered_map<ScaledKey, std::list<Scaled>::iterator, ScaledKeyHash> scaled_;
+  size_t scaledBytes_ = 0;
+  size_t scaledBudget_ = kDefaultScaledBudget;
+  bool software_ = false;
   int pictureListener_ = 0;
   bool clipEmpty_ = false;
+  bool clipOn_ = false;
+  int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0;
 };
 
 // A desktop (or phone) window. Frames draw into an offscreen target the size of the window,
 // copied to the window at endFrame, so the last frame can still be saved after presenting.
-// Vsync is off: the App paces frames.
+// Presents wait for vsync where the driver offers it; the App caps the frame rate as well.
 class SdlWindowRenderer final : public SdlRendererBase {
  public:
   // Needs SDL video initialised. On failure valid() is false and the error is logged.
@@ -88,6 +130,7 @@ class SoftwareRenderer final : public SdlRendererBase {
  private:
   void create(int width, int height);
   void destroy();
+  SDL_Surface* directTarget() const override { return surface_; }
   SDL_Surface* surface_ = nullptr;
 };
 

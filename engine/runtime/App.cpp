@@ -20,6 +20,7 @@
 #include "engine/platform/Http.h"
 #include "engine/platform/Resources.h"
 #include "engine/platform/SqliteSettingsStore.h"
+#include "engine/render/FrameSignature.h"
 #include "engine/render/NullRenderer.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/runtime/FrameStep.h"
@@ -206,6 +207,9 @@ void App::pollEvents() {
           settings_->save();
         }
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) device_->notifyFocusChanged(true);
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
+          redrawWindow_ = true;
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) input_->pointerDown({float(e.button.x), float(e.button.y)});
@@ -247,7 +251,15 @@ void App::frame() {
   }
   lastFrameStart_ = clock_->monotonicSeconds();
   stepFrame(dt);
-  draw();
+  frameStale_ = true;
+  if (!options_.headless) {
+    drawWindowFrame();
+  } else if (options_.headlessDrawEvery > 0 &&
+             frameTime().frameCount % options_.headlessDrawEvery == 0) {
+    draw();
+  } else {
+    ++framesSkipped_;  // drawn when a screenshot asks for it
+  }
   settings_->commitFrame();
 
   if (device_->quitRequested()) quit_ = true;
@@ -258,10 +270,37 @@ void App::frame() {
   }
 }
 
+namespace {
+constexpr Color kBackdrop{0.96f, 0.92f, 0.86f, 1};
+// A window shows a fresh frame at least this often even when nothing seems to move, so no
+// change the signature could miss keeps a stale picture for long.
+constexpr double kWindowRefreshSeconds = 1.0;
+}  // namespace
+
 void App::draw() {
-  renderer_->beginFrame(Color{0.96f, 0.92f, 0.86f, 1});
+  renderer_->beginFrame(kBackdrop);
   Canvas::drawAll(*renderer_);
   renderer_->endFrame();
+  frameStale_ = false;
+  ++framesDrawn_;
+}
+
+void App::drawWindowFrame() {
+  // Walking the tree costs microseconds; drawing and presenting it costs milliseconds. When
+  // the walk gives the same calls as the frame on screen, the screen is left as it is.
+  FrameSignature sig(renderer_->outputSize());
+  sig.beginFrame(kBackdrop);
+  Canvas::drawAll(sig);
+  const double now = clock_->monotonicSeconds();
+  if (!redrawWindow_ && sig.value() == shownSignature_ && now - lastWindowDraw_ < kWindowRefreshSeconds) {
+    ++framesSkipped_;
+    frameStale_ = false;  // what is on screen is this frame
+    return;
+  }
+  draw();
+  shownSignature_ = sig.value();
+  lastWindowDraw_ = now;
+  redrawWindow_ = false;
 }
 
 int App::run() {
@@ -282,6 +321,7 @@ void App::shutdown() {
 }
 
 bool App::saveScreenshot(const std::string& path, std::string* error) {
+  if (frameStale_) draw();
   if (renderer_->savePng(path)) return true;
   if (error) *error = "the frame could not be written to " + path;
   return false;

@@ -38,6 +38,9 @@ struct AppOptions {
   std::string language;     // device language override
   std::string logLevel = "info";
   float targetFps = 60;
+  // Headless: draw every n-th frame as well (0: only the frames a screenshot needs). Every
+  // frame's logic runs either way.
+  int headlessDrawEvery = 0;
 };
 
 // The frame loop and the services it owns. One per process.
@@ -81,11 +84,18 @@ class App {
   RoutineScheduler& routines();
   SceneManager& scenes();
 
+  // Draws the current frame first when the last frame was not drawn.
   bool saveScreenshot(const std::string& path, std::string* error);
+  // Frames put on screen (or into the offscreen frame) so far, and frames whose drawing was
+  // skipped: headless ones nobody looks at, window ones equal to the frame already shown.
+  uint64_t framesDrawn() const { return framesDrawn_; }
+  uint64_t framesSkipped() const { return framesSkipped_; }
 
  private:
   void pollEvents();
   void draw();
+  // The window's frame: drawn only when it differs from the frame on screen.
+  void drawWindowFrame();
   void refreshCanvases();
 
   AppOptions options_;
@@ -108,6 +118,13 @@ class App {
   bool shutDown_ = false;
   double lastFrameStart_ = 0;
   int screenW_ = 0, screenH_ = 0;
+  // The state stepped since the last draw is not in the frame yet.
+  bool frameStale_ = true;
+  // The window lost what it showed (exposed, resized): draw the next frame whatever it holds.
+  bool redrawWindow_ = true;
+  uint64_t shownSignature_ = 0;
+  double lastWindowDraw_ = 0;
+  uint64_t framesDrawn_ = 0, framesSkipped_ = 0;
 };
 
 }  // namespace eng

@@ -19,9 +19,31 @@ std::vector<Canvas*>& registry() {
   return r;
 }
 
+// An image that paints every pixel of the screen opaquely: whatever was drawn before it
+// cannot show. Only the plain cases count: a whole upright quad, no clip, no see-through pixel.
+bool coversScreen(const Image& img, const Affine& m, OutputSize out) {
+  if (out.w <= 0 || out.h <= 0 || m.b != 0 || m.c != 0) return false;
+  if (img.type == ImageType::Sliced) return false;
+  if (img.type == ImageType::Filled && img.fillAmount < 1) return false;
+  if (img.color.a < 1) return false;
+  const auto& pic = img.picture();
+  if (pic ? !pic->opaque() : !img.drawWithoutPicture) return false;
+  Rect r = img.drawRect();
+  if (r.w <= 0 || r.h <= 0) return false;
+  Rect b = transformedBounds(m, r);
+  return b.x <= 0 && b.y <= 0 && b.x + b.w >= float(out.w) && b.y + b.h >= float(out.h);
+}
+
 struct Walk {
   Renderer& r;
   Affine toScreen;  // canvas space to pixels
+  // Counting pass: numbers every graphic and world view in draw order and keeps the number
+  // of the last screen-covering image. Drawing pass: skips everything numbered below skipBelow.
+  bool counting = false;
+  OutputSize out{};
+  long next = 0;
+  long lastCover = -1;
+  long skipBelow = 0;
 
   void node(Node& n, const Affine& m, const std::optional<Rect>& clip) {
     if (!n.activeSelf() || n.pendingDestroy()) return;
@@ -31,22 +53,30 @@ struct Walk {
       Rect b = transformedBounds(toScreen * m, n.localRect());
       inner = clip ? clip->intersect(b) : b;
       if (inner->w <= 0 || inner->h <= 0) return;  // nothing of the subtree can show
-      r.setClip(*inner);
+      if (!counting) r.setClip(*inner);
     }
     DrawContext ctx{&r, toScreen * m, 1.f};
     for (auto& c : n.components()) {
       if (!c->enabled()) continue;
       if (auto* g = dynamic_cast<Graphic*>(c.get())) {
         if (mask && !mask->showMaskGraphic && dynamic_cast<Image*>(g)) continue;
-        g->draw(ctx);
+        const long index = next++;
+        if (counting) {
+          auto* img = dynamic_cast<Image*>(g);
+          if (img && !inner && coversScreen(*img, ctx.toScreen, out)) lastCover = index;
+        } else if (index >= skipBelow) {
+          g->draw(ctx);
+        }
       } else if (auto* wv = dynamic_cast<WorldView*>(c.get())) {
-        wv->drawWorld(r);
+        const long index = next++;
+        if (!counting && index >= skipBelow) wv->drawWorld(r);
       }
     }
     for (size_t i = 0; i < n.childCount(); ++i) {
       Node* ch = n.child(i);
       node(*ch, m * ch->localMatrix(), inner);
     }
+    if (counting) return;
     if (inner != clip) {
       if (clip)
         r.setClip(*clip);
@@ -112,14 +142,35 @@ void Canvas::update(float) {
   }
 }
 
-void Canvas::draw(Renderer& r) {
-  if (!node()) return;
+void Canvas::fitOutput(Renderer& r) {
   OutputSize out = r.outputSize();
   if (out.w > 0 && out.h > 0 && (out.w != int(screen_.x) || out.h != int(screen_.y))) setScreenSize(out.w, out.h);
-  Walk w{r, canvasToScreenMatrix()};
-  // The canvas node's own frame is canvas space.
-  w.node(*node(), Affine{}, std::nullopt);
-  r.clearClip();
+}
+
+void Canvas::draw(Renderer& r) { drawAll(r, {this}); }
+
+void Canvas::drawAll(Renderer& r, const std::vector<Canvas*>& list) {
+  for (Canvas* c : list)
+    if (c->node()) c->fitOutput(r);
+  // First find the last image that hides everything below it, then draw from there on.
+  const OutputSize out = r.outputSize();
+  long skipBelow = 0, next = 0;
+  for (Canvas* c : list) {
+    if (!c->node()) continue;
+    Walk w{r, c->canvasToScreenMatrix(), true, out, next};
+    w.node(*c->node(), Affine{}, std::nullopt);
+    if (w.lastCover >= 0) skipBelow = w.lastCover;
+    next = w.next;
+  }
+  next = 0;
+  for (Canvas* c : list) {
+    if (!c->node()) continue;
+    Walk w{r, c->canvasToScreenMatrix(), false, out, next, -1, skipBelow};
+    // The canvas node's own frame is canvas space.
+    w.node(*c->node(), Affine{}, std::nullopt);
+    next = w.next;
+    r.clearClip();
+  }
 }
 
 std::vector<Canvas*> Canvas::canvases() {
@@ -129,8 +180,10 @@ std::vector<Canvas*> Canvas::canvases() {
 }
 
 void Canvas::drawAll(Renderer& r) {
+  std::vector<Canvas*> list;
   for (Canvas* c : canvases())
-    if (c->isActiveAndEnabled()) c->draw(r);
+    if (c->isActiveAndEnabled()) list.push_back(c);
+  drawAll(r, list);
 }
 
 Vec2 Canvas::worldToCanvas(Vec3 world, const Camera& camera) const {

@@ -38,10 +38,13 @@ class Canvas : public Component {
   Affine nodeToCanvas(const Node& n) const;
 
   // Draws the active tree depth first in child order: each node's graphics and world views,
-  // then its children; masks clip their subtrees.
+  // then its children; masks clip their subtrees. Whatever an opaque image covering the whole
+  // screen hides is not drawn at all.
   void draw(Renderer& r);
   // Every enabled canvas in sorting order.
   static void drawAll(Renderer& r);
+  // These canvases in this order, as one picture (a cover in a later canvas hides earlier ones).
+  static void drawAll(Renderer& r, const std::vector<Canvas*>& list);
   static std::vector<Canvas*> canvases();
 
   void awake() override;
@@ -52,6 +55,8 @@ class Canvas : public Component {
 
  private:
   void applySize();
+  // Keeps the canvas at the renderer's output size.
+  void fitOutput(Renderer& r);
   Vec2 screen_{1080, 1920};
 };
 

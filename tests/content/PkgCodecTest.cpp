@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,6 +210,30 @@ TEST(Pkgtool, PackListUnpackEndToEnd) {
   EXPECT_EQ(readAll(dir / "out/json/a/z.json"), "[]");
   EXPECT_EQ(readAll(dir / "out/json/b.json"), "{\"b\":2}");
   EXPECT_TRUE(fs::exists(dir / "out/json/a/empty.txt"));
+
+  // Unpacking over an earlier unpack leaves the files that already hold their bytes alone and
+  // mends the rest: one edited in place to the same length, one truncated, one deleted.
+  auto inode = [](const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  writeAll(dir / "out/json/b.json", "{\"b\":3}");
+  writeAll(dir / "out/json/a/empty.txt", "stale");
+  fs::remove(dir / "out/json/a/z.json");
+  ASSERT_EQ(run(tool + " unpack " + (dir / "json.data").string() + " " + (dir / "out").string(), &out), 0) << out;
+  EXPECT_EQ(readAll(dir / "out/json/b.json"), "{\"b\":2}");
+  EXPECT_EQ(readAll(dir / "out/json/a/empty.txt"), "");
+  EXPECT_EQ(readAll(dir / "out/json/a/z.json"), "[]");
+  const ino_t b = inode(dir / "out/json/b.json"), z = inode(dir / "out/json/a/z.json");
+  ASSERT_EQ(run(tool + " unpack " + (dir / "json.data").string() + " " + (dir / "out").string(), &out), 0) << out;
+  EXPECT_EQ(inode(dir / "out/json/b.json"), b) << "an unchanged file was written again";
+  EXPECT_EQ(inode(dir / "out/json/a/z.json"), z) << "an unchanged file was written again";
+  EXPECT_NE(b, ino_t(0));
+  // A name that comes twice: the last copy wins, even when the folder held it already.
+  writeAll(dir / "dup.data", compressed(pkgfmt::encodeBody(1, {{"d.txt", "one"}, {"d.txt", "two"}})));
+  writeAll(dir / "dup/d.txt", "two");
+  ASSERT_EQ(run(tool + " unpack " + (dir / "dup.data").string() + " " + (dir / "dup").string(), &out), 0) << out;
+  EXPECT_EQ(readAll(dir / "dup/d.txt"), "two");
 
   // An unsafe package is refused before anything is written.
   writeAll(dir / "evil.data", compressed(pkgfmt::encodeBody(1, {{"fine.txt", "1"}, {"../escaped.txt", "2"}})));

@@ -12,7 +12,7 @@ cleanup() {
   [[ -n "$NGINX_PID" ]] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null || true
   rm -rf "$DIR"
 }
-trap cleanup EXIT
+trap cleanup EXIT; [[ -n "${KEEP:-}" ]] && trap - EXIT
 
 PORT="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
 RES="$DIR/www/resource/merge/res"
@@ -38,10 +38,12 @@ nginx -c "$DIR/nginx.conf" -p "$DIR" -g 'daemon off;' &
 NGINX_PID=$!
 for _ in $(seq 200); do (echo > /dev/tcp/127.0.0.1/$PORT) 2>/dev/null && break; sleep 0.05; done
 
-printf '%s\n' '{"op":"frames","n":60}' '{"op":"quit"}' > "$DIR/script.jsonl"
+# Real time, not a fixed step: headless frames draw nothing and run far faster than the
+# download, so a count of frames says nothing about whether the package has arrived.
+printf '%s\n' '{"op":"wait","seconds":2}' '{"op":"quit"}' > "$DIR/script.jsonl"
 URL="http://127.0.0.1:$PORT/resource/merge/res"
 for run in 1 2; do
-  "$GAME" --headless --fixed-dt 0.05 --data-dir "$DIR/data" --res-url "$URL" --script "$DIR/script.jsonl" \
+  "$GAME" --headless --data-dir "$DIR/data" --res-url "$URL" --script "$DIR/script.jsonl" \
     > "$DIR/run$run.log" 2>&1 || { cat "$DIR/run$run.log"; exit 1; }
 done
 

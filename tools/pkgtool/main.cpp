@@ -5,11 +5,17 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "content/PkgCodec.h"
 
@@ -18,12 +24,21 @@ namespace fs = std::filesystem;
 namespace {
 
 bool readFile(const fs::path& p, std::string& out) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return !in.bad();
+  // Straight into a buffer of the file's size: no stream copies (unpack reads whole folders).
+  std::FILE* f = std::fopen(p.c_str(), "rb");
+  if (!f) return false;
+  std::error_code ec;
+  const auto size = fs::file_size(p, ec);
+  out.clear();
+  if (!ec) out.resize(size_t(size));
+  size_t got = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f);
+  out.resize(got);
+  // Whatever is there beyond the size it had when asked (or all of it when unknown).
+  char chunk[65536];
+  for (size_t k; (k = std::fread(chunk, 1, sizeof chunk, f)) > 0;) out.append(chunk, k);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
 }
 
 // Whole-file write through a temporary in the same folder, so a half-written package never
@@ -55,6 +70,31 @@ bool writeFileAtomic(const fs::path& p, std::string_view data, std::string& erro
     return false;
   }
   return true;
+}
+
+// Whether the file already holds exactly these bytes. Reading a file back is several times
+// cheaper than writing it anew through a temporary, and unpacking over an earlier unpack
+// finds most files unchanged.
+bool sameContent(const fs::path& p, std::string_view data) {
+  std::error_code ec;
+  const auto size = fs::file_size(p, ec);
+  if (ec || size != data.size()) return false;
+  std::FILE* f = std::fopen(p.c_str(), "rb");
+  if (!f) return false;
+  thread_local std::string buf;
+  buf.resize(std::min<size_t>(data.size(), size_t(1) << 20));
+  size_t at = 0;
+  bool same = true;
+  while (same && at < data.size()) {
+    const size_t want = std::min(buf.size(), data.size() - at);
+    const size_t got = std::fread(buf.data(), 1, want, f);
+    same = got == want && std::memcmp(buf.data(), data.data() + at, got) == 0;
+    at += got;
+  }
+  // Longer than it said (grew while read): not the same.
+  same = same && std::fgetc(f) == EOF;
+  std::fclose(f);
+  return same;
 }
 
 bool hiddenSegment(const fs::path& rel) {
@@ -143,16 +183,37 @@ int unpack(const std::string& file, const std::string& dir) {
   pkgfmt::BodyView body;
   // decodeFile refuses unsafe names before anything is written.
   if (!load(file, raw, storage, body)) return 1;
+  const size_t n = body.entries.size();
+  // Which files already hold their bytes: read back by a few threads at once, since most of
+  // the time goes to opening and reading files. A name that comes twice is always written, in
+  // order, so the last copy wins as it would one by one.
+  std::vector<char> keep(n, 0);
+  std::unordered_map<std::string_view, int> seen;
+  for (const auto& e : body.entries) ++seen[e.name];
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < n; i = next++) {
+      const auto& e = body.entries[i];
+      keep[i] = seen.find(e.name)->second == 1 && sameContent(fs::path(dir) / std::string(e.name), e.data);
+    }
+  };
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads && t < n; ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+
   int failures = 0;
-  for (const auto& e : body.entries) {
+  for (size_t i = 0; i < n; ++i) {
+    if (keep[i]) continue;
+    const auto& e = body.entries[i];
     std::string error;
     if (!writeFileAtomic(fs::path(dir) / std::string(e.name), e.data, error)) {
       std::cerr << "pkgtool: " << error << "\n";
       ++failures;
     }
   }
-  std::cout << "pkgtool: unpacked " << body.entries.size() - failures << " of " << body.entries.size()
-            << " entries into " << dir << "\n";
+  std::cout << "pkgtool: unpacked " << n - failures << " of " << n << " entries into " << dir << "\n";
   return failures ? 1 : 0;
 }
 

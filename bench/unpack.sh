@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# `pkgtool unpack` into a folder that already holds the package's files, against `xz -dc` of
+# the same stream: a package of about 1,700 files and 24 MB (the built-in pictures three
+# times over and small rule-like text files), medians of fifteen runs.
+#   bench/unpack.sh PKGTOOL [PKGTOOL ...]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/src"
+for i in 1 2 3; do cp -r "$here/assets" "$work/src/copy$i"; done
+python3 - "$work/src/rules" <<'PY'
+import os, random, sys
+random.seed(12)
+root = sys.argv[1]
+for i in range(1215):
+    d = os.path.join(root, f"group{i % 40}")
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, f"rule{i}.json"), "w") as f:
+        f.write("{" + ",".join(f'"k{j}":{random.randint(0, 10**6)}' for j in range(random.randint(20, 200))) + "}")
+PY
+first=$1
+"$first" pack --name game --version 1 --out "$work/pkg.data" "$work/src" >/dev/null
+echo "package: $(find "$work/src" -type f | wc -l) files, $(du -sb "$work/src" | cut -f1) bytes, $(stat -c %s "$work/pkg.data") compressed"
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+secs() { local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null; t1=$(date +%s.%N); awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.3f\n", b - a}'; }
+# xz and the unpack take turns, so that both see the same load; the ratio is the median of
+# the pairs.
+for tool in "$@"; do
+  rm -rf "$work/out"
+  "$tool" unpack "$work/pkg.data" "$work/out" >/dev/null
+  for _ in $(seq 15); do
+    x=$(secs sh -c "xz --format=lzma -dc '$work/pkg.data' > /dev/null")
+    t=$(secs "$tool" unpack "$work/pkg.data" "$work/out")
+    echo "$x $t"
+  done >"$work/pairs"
+  python3 - "$tool" "$work/pairs" <<'PY'
+import statistics, sys
+pairs = [tuple(map(float, l.split())) for l in open(sys.argv[2])]
+x = statistics.median(p[0] for p in pairs)
+t = statistics.median(p[1] for p in pairs)
+r = statistics.median(p[1] / p[0] for p in pairs)
+print(f"{sys.argv[1]}: unpack over the same files {t:.3f} s, xz -dc {x:.3f} s, ratio {r:.2f}")
+PY
+done
