@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <thread>
 
 #include "engine/audio/SdlMixerAudio.h"
@@ -237,6 +238,7 @@ void App::refreshCanvases() {
 }
 
 void App::frame() {
+  const auto realStart = std::chrono::steady_clock::now();
   if (beforeFrame) beforeFrame();
   pollEvents();
   refreshCanvases();
@@ -263,6 +265,13 @@ void App::frame() {
   settings_->commitFrame();
 
   if (device_->quitRequested()) quit_ = true;
+  if (manual_ && http_ && http_->inFlight() > 0) {
+    // A fixed step never runs ahead of the network: while a request is in flight each frame lasts
+    // at least its step in real time, so replies and time-outs keep their place in game time.
+    const auto step = std::chrono::duration<double>(options_.fixedDt);
+    const auto spent = std::chrono::steady_clock::now() - realStart;
+    if (spent < step) std::this_thread::sleep_for(step - spent);
+  }
   if (!manual_ && !options_.headless) {
     double spent = clock_->monotonicSeconds() - lastFrameStart_;
     double budget = 1.0 / std::max(1.f, frameTime().targetFps);
