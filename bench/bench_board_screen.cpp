@@ -132,6 +132,8 @@ struct BoardScreen {
     opt.fixedDt = kDt;
     opt.width = 1080;
     opt.height = 1920;
+    // Headless frames are drawn only for screenshots; these benchmarks measure drawn frames.
+    opt.headlessDrawEvery = 1;
     opt.dataDir = s.data.string();
     opt.packagedDir = PETALUNE_PACKAGES_DIR;
     opt.assetsDir = PETALUNE_ASSETS_DIR;
