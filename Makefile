@@ -1,6 +1,8 @@
 # The two commands of the README: `make play` and `make test`.
 BUILD ?= build
-JOBS ?= $(shell nproc)
+# One compiler job a core, but no more than one per free gigabyte (a test file takes up to ~0.8 GB).
+JOBS ?= $(shell n=$$(nproc); m=$$(awk '/MemAvailable/ {print int($$2 / 1048576)}' /proc/meminfo); \
+          [ "$$m" -lt "$$n" ] 2>/dev/null && n=$$m; [ "$$n" -lt 1 ] && n=1; echo $$n)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: deps configure build play test bench clean
