@@ -57,15 +57,26 @@ std::optional<std::string> Resources::loadText(std::string_view path) const {
 
 std::shared_ptr<Picture> Resources::loadPicture(std::string_view path) {
   std::string key(path);
-  if (auto it = pictures_.find(key); it != pictures_.end()) return it->second;
+  if (missing_.count(key)) return nullptr;
+  auto& cached = pictures_[key];
+  if (auto alive = cached.lock()) return alive;
   std::shared_ptr<Picture> picture;
   if (auto file = resolve(path, {".png", ".jpg"})) {
     picture = Picture::fromFile(*file);  // logs a file it cannot decode
   } else if (isSafePath(path)) {
     spdlog::error("resource picture not found: {}", path);
   }
-  pictures_[key] = picture;
+  if (picture)
+    cached = picture;
+  else
+    missing_.insert(key);
   return picture;
+}
+
+size_t Resources::cachedPictures() const {
+  size_t n = 0;
+  for (const auto& [path, picture] : pictures_) n += picture.expired() ? 0 : 1;
+  return n;
 }
 
 }  // namespace eng

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace eng {
 
@@ -28,14 +29,20 @@ class Resources {
   // A text resource: path + ".json", ".txt", then the bare name.
   std::optional<std::string> loadText(std::string_view path) const;
   // A picture: path + ".png", then ".jpg". Cached by path, absence included: a missing picture
-  // is logged once and then answered from the cache.
+  // is logged once and then answered from the cache. A picture is kept while something holds
+  // it: one nobody shows any more goes with its texture, and is read again when asked for.
   std::shared_ptr<Picture> loadPicture(std::string_view path);
-  void clearCache() { pictures_.clear(); }
-  size_t cachedPictures() const { return pictures_.size(); }
+  void clearCache() {
+    pictures_.clear();
+    missing_.clear();
+  }
+  // Pictures alive in the cache.
+  size_t cachedPictures() const;
 
  private:
   std::string root_;
-  std::unordered_map<std::string, std::shared_ptr<Picture>> pictures_;
+  std::unordered_map<std::string, std::weak_ptr<Picture>> pictures_;
+  std::unordered_set<std::string> missing_;
 };
 
 }  // namespace eng

@@ -5,6 +5,8 @@
 #include <spdlog/spdlog.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace eng {
@@ -41,6 +43,37 @@ Picture::Picture(SDL_Surface* surface, std::string name) : name_(std::move(name)
   }
 }
 
+Picture::Picture(std::string file, int w, int h)
+    : file_(file), w_(w), h_(h), name_(std::move(file)), id_(g_nextPictureId++) {}
+
+SDL_Surface* Picture::surface() const {
+  if (surface_ || file_.empty() || decodeFailed_) return surface_;
+  SDL_Surface* s = IMG_Load(file_.c_str());
+  if (s && s->format->format != SDL_PIXELFORMAT_RGBA32) {
+    SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    s = conv;
+  }
+  if (!s) {
+    spdlog::error("picture {} could not be loaded: {}", file_, IMG_GetError());
+  } else if (s->w != w_ || s->h != h_) {
+    spdlog::error("picture {} could not be loaded: {} x {} pixels, its header said {} x {}", file_, s->w, s->h, w_,
+                  h_);
+    SDL_FreeSurface(s);
+    s = nullptr;
+  }
+  // A file that does not decode is not tried again at every draw.
+  decodeFailed_ = s == nullptr;
+  surface_ = s;
+  return surface_;
+}
+
+void Picture::releasePixels() const {
+  if (!surface_ || file_.empty()) return;
+  SDL_FreeSurface(surface_);
+  surface_ = nullptr;
+}
+
 Picture::~Picture() {
   for (auto& [lid, fn] : pictureListeners()) fn(id_);
   if (surface_) SDL_FreeSurface(surface_);
@@ -50,19 +83,20 @@ bool Picture::opaque() const {
   if (opaqueVersion_ == version_) return opaque_;
   opaqueVersion_ = version_;
   opaque_ = false;
-  if (!surface_ || w_ <= 0 || h_ <= 0 || surface_->format->format != SDL_PIXELFORMAT_RGBA32) return false;
-  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return false;
+  SDL_Surface* s = surface();
+  if (!s || w_ <= 0 || h_ <= 0 || s->format->format != SDL_PIXELFORMAT_RGBA32) return false;
+  if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
   bool all = true;
   for (int y = 0; y < h_ && all; ++y) {
     // RGBA32 keeps alpha in the fourth byte of every pixel on any byte order.
-    const Uint8* row = static_cast<const Uint8*>(surface_->pixels) + size_t(y) * size_t(surface_->pitch);
+    const Uint8* row = static_cast<const Uint8*>(s->pixels) + size_t(y) * size_t(s->pitch);
     for (int x = 0; x < w_; ++x)
       if (row[4 * x + 3] != 0xff) {
         all = false;
         break;
       }
   }
-  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
   opaque_ = all;
   return opaque_;
 }
@@ -77,7 +111,31 @@ std::shared_ptr<Picture> Picture::fromMemory(const void* data, size_t size, std:
   return std::make_shared<Picture>(s, std::move(name));
 }
 
+namespace {
+// Width and height from a PNG file's header: the signature and then IHDR, its first chunk.
+bool pngHeaderSize(const std::string& path, int& w, int& h) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  unsigned char b[24];
+  const bool read = std::fread(b, 1, sizeof b, f) == sizeof b;
+  std::fclose(f);
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (!read || std::memcmp(b, kSignature, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
+  auto be32 = [](const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+  };
+  const uint32_t pw = be32(b + 16), ph = be32(b + 20);
+  // Sizes no game picture has are left to the decoder to judge at once.
+  constexpr uint32_t kMaxSide = 16384;
+  if (pw == 0 || ph == 0 || pw > kMaxSide || ph > kMaxSide) return false;
+  w = int(pw);
+  h = int(ph);
+  return true;
+}
+}  // namespace
+
 std::shared_ptr<Picture> Picture::fromFile(const std::string& path) {
+  if (int w = 0, h = 0; pngHeaderSize(path, w, h)) return std::make_shared<Picture>(path, w, h);
   SDL_Surface* s = IMG_Load(path.c_str());
   if (!s) {
     spdlog::error("picture {} could not be loaded: {}", path, IMG_GetError());

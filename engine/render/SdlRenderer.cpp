@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/render/NullRenderer.h"
 #include "engine/render/Picture.h"
@@ -17,6 +18,17 @@ namespace {
 Uint8 toByte(float c) { return static_cast<Uint8>(std::lround(std::clamp(c, 0.f, 1.f) * 255.f)); }
 
 SDL_Color toSdl(const Color& c) { return {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)}; }
+
+// A GPU the system can reach: a DRM device, or NVIDIA's own driver. Elsewhere than Linux the
+// platform's GL is taken to be real.
+bool graphicsDevicePresent() {
+#ifdef __linux__
+  std::error_code ec;
+  return std::filesystem::exists("/dev/dri", ec) || std::filesystem::exists("/dev/nvidia0", ec);
+#else
+  return true;
+#endif
+}
 
 bool writePng(SDL_Surface* s, const std::string& path) {
   if (IMG_SavePNG(s, path.c_str()) != 0) {
@@ -83,9 +95,32 @@ void SdlRendererBase::freeScaled(Scaled& e) {
   e.surface = nullptr;
 }
 
-void SdlRendererBase::setScaledBudget(size_t bytes) {
+void SdlRendererBase::setScaledBudget(size_t bytes, size_t largestEntry) {
   scaledBudget_ = bytes;
+  scaledLargest_ = largestEntry ? std::min(largestEntry, bytes) : bytes;
   trimScaled();
+}
+
+void SdlRendererBase::frameDone() {
+  ++frameNo_;
+  // Real time, not game time: this is about memory, and a window that shows a still screen
+  // draws about a frame a second.
+  const uint64_t now = SDL_GetTicks64();
+  if (frameNo_ % 16 != 0 && now - lastSweepMs_ < 1000) return;  // a sweep now and then is enough
+  lastSweepMs_ = now;
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    const CachedTexture& t = it->second;
+    const bool idle = t.lastFrame < frameNo_ &&
+                      (frameNo_ - t.lastFrame > idleTextureFrames_ || now - t.lastMs > kIdleTextureMs);
+    if (!t.reloadable || !idle) {
+      ++it;
+      continue;
+    }
+    dropScaled(it->first);
+    if (t.texture) SDL_DestroyTexture(t.texture);
+    spdlog::debug("texture of picture {} freed: not drawn lately", it->first);
+    it = textures_.erase(it);
+  }
 }
 
 void SdlRendererBase::dropScaled(uint64_t pictureId) {
@@ -111,25 +146,31 @@ void SdlRendererBase::trimScaled() {
   }
 }
 
-SdlRendererBase::Scaled* SdlRendererBase::scaledFor(const Picture& picture, const ScaledKey& key) {
+SdlRendererBase::Scaled* SdlRendererBase::scaledFor(const Picture& picture, SDL_Texture* tex, const ScaledKey& key) {
   auto found = scaled_.find(key);
   if (found != scaled_.end()) {
     scaledLru_.splice(scaledLru_.begin(), scaledLru_, found->second);
     return &*found->second;
   }
   const size_t bytes = size_t(key.w) * size_t(key.h) * 4;
-  // Bigger than the whole budget: not worth keeping, the caller copies it scaled.
-  if (bytes > scaledBudget_ || !picture.surface()) return nullptr;
-  SDL_Surface* src = picture.surface();
-  SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, src->format->format);
-  if (!dst) return nullptr;
-  // The same nearest-texel stretch the renderer does for a scaled copy, done once.
-  SDL_BlendMode oldBlend;
-  SDL_GetSurfaceBlendMode(src, &oldBlend);
-  SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
-  SDL_Rect sr{key.sx, key.sy, key.sw, key.sh};
-  const bool ok = SDL_BlitScaled(src, &sr, dst, nullptr) == 0;
-  SDL_SetSurfaceBlendMode(src, oldBlend);
+  // Too big to keep: the caller copies it scaled.
+  if (bytes > scaledLargest_) return nullptr;
+  // The picture's own pixels went once its texture held them: the texture's pixels are read.
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (!tex || SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) return nullptr;
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(pixels, picture.width(), picture.height(), 32, pitch,
+                                                        SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* dst = src ? SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, src->format->format) : nullptr;
+  bool ok = false;
+  if (dst) {
+    // The same nearest-texel stretch the renderer does for a scaled copy, done once.
+    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+    SDL_Rect sr{key.sx, key.sy, key.sw, key.sh};
+    ok = SDL_BlitScaled(src, &sr, dst, nullptr) == 0;
+  }
+  if (src) SDL_FreeSurface(src);  // the view only; the pixels stay the texture's
+  SDL_UnlockTexture(tex);
   if (!ok) {
     SDL_FreeSurface(dst);
     return nullptr;
@@ -216,16 +257,21 @@ bool SdlRendererBase::drawQuadsPrescaled(const Picture& picture, SDL_Texture* te
     const SDL_Rect* src = &q.src;
     if (q.src.w != q.dst.w || q.src.h != q.dst.h) {
       ScaledKey key{picture.id(), picture.version(), q.src.x, q.src.y, q.src.w, q.src.h, q.dst.w, q.dst.h};
-      if (Scaled* scaled = scaledFor(picture, key)) {
+      if (Scaled* scaled = scaledFor(picture, tex, key)) {
         const bool white = q.color.r == 255 && q.color.g == 255 && q.color.b == 255 && q.color.a == 255;
-        if (white && targetRgba && scaled->surface->format->format == SDL_PIXELFORMAT_RGBA32) {
+        if (white && targetRgba && scaled->surface && scaled->surface->format->format == SDL_PIXELFORMAT_RGBA32) {
           SDL_RenderFlush(renderer_);
           blendLikeScaledCopy(scaled->surface, target, q.dst, opaquePicture);
           continue;
         }
-        if (!scaled->texture) {
+        if (!scaled->texture && scaled->surface) {
           scaled->texture = SDL_CreateTextureFromSurface(renderer_, scaled->surface);
-          if (scaled->texture) {
+          if (scaled->texture && !targetRgba) {
+            // Drawn into a target the renderer alone reaches, the scaled pixels are only ever
+            // used as this texture.
+            SDL_FreeSurface(scaled->surface);
+            scaled->surface = nullptr;
+          } else if (scaled->texture) {
             scaledBytes_ += scaled->bytes;
             scaled->bytes *= 2;
           }
@@ -250,21 +296,40 @@ bool SdlRendererBase::drawQuadsPrescaled(const Picture& picture, SDL_Texture* te
 SDL_Texture* SdlRendererBase::textureFor(const Picture& picture) {
   auto it = textures_.find(picture.id());
   if (it != textures_.end()) {
-    if (it->second.version == picture.version()) return it->second.texture;
+    if (it->second.version == picture.version()) {
+      it->second.lastFrame = frameNo_;
+      it->second.lastMs = SDL_GetTicks64();
+      return it->second.texture;
+    }
     dropScaled(picture.id());
     if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     textures_.erase(it);
   }
   SDL_Texture* tex = nullptr;
-  if (picture.surface()) {
-    tex = SDL_CreateTextureFromSurface(renderer_, picture.surface());
-    if (!tex)
+  if (SDL_Surface* pixels = picture.surface()) {
+    if (software_) {
+      // Software textures are plain pixels the renderer can lend back: scaled copies are made
+      // from them, so the picture need not keep its own.
+      tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, pixels->w, pixels->h);
+      if (tex && SDL_UpdateTexture(tex, nullptr, pixels->pixels, pixels->pitch) != 0) {
+        SDL_DestroyTexture(tex);
+        tex = nullptr;
+      }
+    } else {
+      tex = SDL_CreateTextureFromSurface(renderer_, pixels);
+    }
+    if (!tex) {
       spdlog::error("texture for picture {} could not be made: {}", picture.name(), SDL_GetError());
-    else
+    } else {
       SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+      // The texture holds the pixels now; a picture that can read them again lets its copy go
+      // (its opacity is worked out first, while the pixels are at hand).
+      picture.opaque();
+      picture.releasePixels();
+    }
   }
   // A failed picture is remembered too, so the error is logged once, not every frame.
-  textures_[picture.id()] = {tex, picture.version()};
+  textures_[picture.id()] = {tex, picture.version(), frameNo_, SDL_GetTicks64(), picture.reloadable()};
   return tex;
 }
 
@@ -461,6 +526,15 @@ SdlWindowRenderer::SdlWindowRenderer(const std::string& title, int width, int he
     spdlog::error("window could not be opened: {}", SDL_GetError());
     return;
   }
+  if (!graphicsDevicePresent()) {
+    // OpenGL without a graphics device is Mesa's software rasteriser, which maps LLVM (tens
+    // of megabytes) to draw what SDL's own software renderer draws as well; the window's
+    // surface then goes straight to the display, not through a GL texture either. A render
+    // driver named in the environment still wins.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    spdlog::info("no graphics device: the window draws in software");
+  }
   // Presenting waits for the display where it can; the App's frame cap covers the rest.
   renderer_ = SDL_CreateRenderer(window_, -1,
                                  SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
@@ -468,6 +542,9 @@ SdlWindowRenderer::SdlWindowRenderer(const std::string& title, int width, int he
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
   if (!renderer_) spdlog::error("window renderer could not be made: {}", SDL_GetError());
   rendererReady();
+  // A window shows one frame at a time and redraws only what moves: a few megabytes of scaled
+  // icons keep its board frames quick; big scaled pictures are not kept.
+  setScaledBudget(kWindowScaledBudget, kWindowScaledLargest);
 }
 
 SdlWindowRenderer::~SdlWindowRenderer() {
@@ -501,6 +578,7 @@ void SdlWindowRenderer::endFrame() {
   if (target_) SDL_RenderCopy(renderer_, target_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
   inFrame_ = false;
+  frameDone();
 }
 
 bool SdlWindowRenderer::savePng(const std::string& path) {
@@ -567,6 +645,7 @@ void SoftwareRenderer::endFrame() {
   clearClip();
   SDL_RenderFlush(renderer_);
   inFrame_ = false;
+  frameDone();
 }
 
 bool SoftwareRenderer::savePng(const std::string& path) {

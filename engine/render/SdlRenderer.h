@@ -29,8 +29,15 @@ class SdlRendererBase : public Renderer {
   // held, and the most bytes they may hold before the least recently drawn go.
   size_t scaledCount() const { return scaled_.size(); }
   size_t scaledBytes() const { return scaledBytes_; }
-  void setScaledBudget(size_t bytes);
+  // bytes: the budget; largestEntry: the biggest scaled picture worth keeping (0: the budget).
+  void setScaledBudget(size_t bytes, size_t largestEntry = 0);
   static constexpr size_t kDefaultScaledBudget = 32u << 20;
+  // The texture of a picture that can read its pixels again goes once this many frames, or
+  // kIdleTextureMs, went by in drawn frames without it (a closed panel's backdrop); it is made
+  // again when next drawn.
+  void setIdleTextureFrames(uint64_t frames) { idleTextureFrames_ = frames; }
+  static constexpr uint64_t kDefaultIdleTextureFrames = 60;
+  static constexpr uint64_t kIdleTextureMs = 2000;
 
  protected:
   SdlRendererBase();
@@ -41,6 +48,8 @@ class SdlRendererBase : public Renderer {
 
   // Call once renderer_ is made.
   void rendererReady();
+  // Call at the end of every drawn frame.
+  void frameDone();
 
   SDL_Renderer* renderer_ = nullptr;
   bool inFrame_ = false;
@@ -49,6 +58,9 @@ class SdlRendererBase : public Renderer {
   struct CachedTexture {
     SDL_Texture* texture = nullptr;
     uint64_t version = 0;
+    uint64_t lastFrame = 0;  // the drawn frame that last used it
+    uint64_t lastMs = 0;     // and when
+    bool reloadable = false;
   };
   // One picture part scaled to one drawn size.
   struct ScaledKey {
@@ -69,7 +81,7 @@ class SdlRendererBase : public Renderer {
   // Upright picture quads as SDL's software path copies them, each scaled once and cached;
   // false (nothing drawn) when any quad is of another kind.
   bool drawQuadsPrescaled(const Picture& picture, SDL_Texture* tex, const std::vector<Vertex>& vertices);
-  Scaled* scaledFor(const Picture& picture, const ScaledKey& key);
+  Scaled* scaledFor(const Picture& picture, SDL_Texture* tex, const ScaledKey& key);
   static void freeScaled(Scaled& e);
   // The pixels drawn into, when the backend draws into a surface the renderer can reach.
   virtual SDL_Surface* directTarget() const { return nullptr; }
@@ -81,6 +93,10 @@ class SdlRendererBase : public Renderer {
   std::unordered_map<ScaledKey, std::list<Scaled>::iterator, ScaledKeyHash> scaled_;
   size_t scaledBytes_ = 0;
   size_t scaledBudget_ = kDefaultScaledBudget;
+  size_t scaledLargest_ = kDefaultScaledBudget;
+  uint64_t frameNo_ = 0;
+  uint64_t lastSweepMs_ = 0;
+  uint64_t idleTextureFrames_ = kDefaultIdleTextureFrames;
   bool software_ = false;
   int pictureListener_ = 0;
   bool clipEmpty_ = false;
@@ -98,6 +114,8 @@ class SdlWindowRenderer final : public SdlRendererBase {
   ~SdlWindowRenderer() override;
   bool valid() const { return renderer_ != nullptr; }
   SDL_Window* window() const { return window_; }
+  static constexpr size_t kWindowScaledBudget = 3u << 20;
+  static constexpr size_t kWindowScaledLargest = 256u << 10;
 
   void beginFrame(Color clear) override;
   void endFrame() override;

@@ -10,6 +10,10 @@
 #include <chrono>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/audio/SdlMixerAudio.h"
 #include "engine/audio/SilentAudio.h"
 #include "engine/core/FrameTime.h"
@@ -84,6 +88,12 @@ App::~App() {
 }
 
 bool App::init(std::string* error) {
+#if defined(__GLIBC__)
+  // Decoded pictures, textures and frames are big blocks that come and go. glibc raises its
+  // mmap threshold after each one freed and then keeps later ones in the heap, where freed
+  // memory stays with the process; a fixed threshold hands it back.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   if (options_.dataDir.empty()) options_.dataDir = Files::defaultUserDataDir();
   Files::createDirectories(options_.dataDir);
   initLogging(options_.dataDir, parseLevel(options_.logLevel));

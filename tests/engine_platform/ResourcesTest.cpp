@@ -77,4 +77,23 @@ TEST_F(ResourcesTest, PicturesAreCachedAndAMissingOneIsLoggedOnce) {
   EXPECT_EQ(res.loadPicture("Icons/10101"), nullptr);
 }
 
+// The cache does not keep pictures alive: one nobody holds goes (and its texture with it), and
+// asked for again it is read afresh.
+TEST_F(ResourcesTest, PicturesNobodyHoldsLeaveTheCache) {
+  Resources res(root);
+  std::weak_ptr<eng::Picture> gone;
+  {
+    auto pic = res.loadPicture("Icons/10101");
+    ASSERT_TRUE(pic);
+    gone = pic;
+    EXPECT_EQ(res.cachedPictures(), 1u);
+  }
+  EXPECT_TRUE(gone.expired());
+  EXPECT_EQ(res.cachedPictures(), 0u);
+  auto again = res.loadPicture("Icons/10101");
+  ASSERT_TRUE(again);
+  ASSERT_NE(again->surface(), nullptr);
+  EXPECT_EQ(again->surface()->w, 3);
+}
+
 }  // namespace
