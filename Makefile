@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build play test bench clean
+.PHONY: deps configure build play test bench crashtest clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -22,6 +22,11 @@ test: build
 
 bench: build
 	@bash bench/run.sh $(BUILD)
+
+# SIGKILLs at random moments of a played session, each restart checked (SEED= replays a run).
+CRASH_RUNS ?= 200
+crashtest: build
+	python3 tests/crash/crashtest.py ./$(BUILD)/app/petalune --runs $(CRASH_RUNS) $(if $(SEED),--seed $(SEED))
 
 clean:
 	rm -rf $(BUILD)

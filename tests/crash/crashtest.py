@@ -189,11 +189,12 @@ class State:
         self.energy_nodes = [int(t) for t in json_value(raw, "_playerRecoverTimeNode", [])]
         lv = json_value(raw, "_playerLevelInfo", [1, 0])
         self.level, self.exp = int(lv[0]), int(lv[1])
-        self.gifts = [int(g["id"]) for g in json_value(raw, "curDispathGift", [])]
+        # Until the list first changes the starting gifts are not saved.
+        self.gifts = [int(g["id"]) for g in json_value(raw, "curDispathGift", [{"id": 10102}, {"id": 10101}, {"id": 10101}])]
         self.stage = int(raw.get("currentTaskStage", 1))
         self.completed = {k[: -len("_CompletedState")] for k, v in raw.items()
                           if k.endswith("_CompletedState") and v == 1}
-        self.owed = json_value(raw, "pendingRewardItems", [])
+        self.owed = Rules.item_list(raw.get("owedRewardItems"))
         self.guide_num = int(raw.get("GuideFixedProductionIdNum", 0))
 
     def cell(self, c):
@@ -275,22 +276,81 @@ class Move:
         raise NotImplementedError
 
     def classify(self, x, y, where, ended=False):
-        """'absent' or 'whole'; Broken when the move is half in the saved state, or, for a move
-        played to its end (ended), when it is not wholly there. where: what happened, for the message."""
+        """'absent' or 'whole'; Broken when the move is half in the saved state. A move played to its
+        end (ended) is whole, or 'refused' when the game did not do it (the saved state is then
+        checked against the game's own dump). where: what happened, for the message."""
         try:
             self.whole(x, y)
             return "whole"
         except Broken as whole_err:
-            if ended:
-                raise Broken(f"{where}: not wholly saved: {whole_err}")
             try:
                 check_unchanged(x, y, self.kind)
                 return "absent"
             except Broken as absent_err:
                 raise Broken(f"{where}: half saved: not absent ({absent_err}); not whole ({whole_err})")
+            if ended:
+                return "refused"
 
     def __str__(self):
         return self.kind
+
+
+class StartUp(Move):
+    """A start: nothing but what came due, and rewards owed by an uncollected reward panel paid."""
+    kind = "start"
+
+    def __init__(self, rules):
+        self.rules = rules
+
+    def whole(self, x, y):
+        if not x.owed:
+            check_unchanged(x, y, "start")
+            return
+        if y.owed:
+            raise Broken(f"owed rewards {x.owed} still owed after the start")
+        n = normalise(x, y)
+        paid(n, y, self.rules.reward_effect("|".join(f"{i}:{c}" for i, c in x.owed)), "owed rewards paid at the start",
+             x)
+        if changed_cells(n, y) or y.stage != n.stage or y.completed != n.completed:
+            raise Broken("the start changed the board or the orders")
+
+
+class Dismiss(Move):
+    """Closing a panel that a move opened on top of the board (a new producer, the energy shop)."""
+    kind = "dismiss"
+
+    def __init__(self, panel):
+        self.panel = panel
+
+    def lines(self):
+        close = f"PopUp/{self.panel}/MoveParent/window/closeBtn"
+        return [{"op": "until", "node": close, "timeout": 5}, {"op": "frames", "n": 30}, tap(close),
+                {"op": "frames", "n": 40}]
+
+    def whole(self, x, y):
+        check_unchanged(x, y, f"closing {self.panel}")
+
+    def __str__(self):
+        return f"close {self.panel}"
+
+
+POPUPS = ("MergeNewContainerPanel", "MoreEnergyPanel")
+
+
+def consistent(dump, st, what):
+    """An answered step's saved state is what the game holds: the frame that changed it committed."""
+    for x in range(W):
+        for y in range(H):
+            d, c = dump["board"][x][y], st.board[x][y]
+            if (d is None) != (c is None) or (d and (d["id"], d["showType"], d["curStock"]) !=
+                                               (c["Id"], c["ShowType"], c["CurStock"])):
+                raise Broken(f"{what}: cell [{x},{y}] is {d} in the game but {c} in the file")
+    p = dump["player"]
+    for f in ("gold", "diamonds", "energy", "level", "exp", "gifts"):
+        if p[f] != getattr(st, f):
+            raise Broken(f"{what}: {f} is {p[f]} in the game but {getattr(st, f)} in the file")
+    if dump["orders"]["stage"] != st.stage:
+        raise Broken(f"{what}: stage {dump['orders']['stage']} in the game but {st.stage} in the file")
 
 
 def tap_cell(c):
@@ -356,14 +416,20 @@ class Merge(Move):
         n = normalise(x, y)
         src, dst = n.cell(self.a), n.cell(self.b)
         res = y.cell(self.b)
-        if y.cell(self.a) is not None and res and res["Id"] == dst["Id"] + 1:
-            raise Broken(f"both the source {y.cell(self.a)['Id']} and the result {res['Id']} are saved")
-        if y.cell(self.a) is not None:
+        merged = bool(res) and res["Id"] == dst["Id"] + 1 and res["ShowType"] == 2
+        bonus = self.rules.items[dst["Id"] + 1].get("mergecreatitem", -1) if dst["Id"] + 1 in self.rules.items else -1
+        left = y.cell(self.a)
+        # The result's bonus item goes to the free cell nearest the result: often the emptied source.
+        if left is not None and not (merged and left["Id"] == bonus and left != src):
+            if merged:
+                raise Broken(f"both the source {left['Id']} and the result {res['Id']} are saved")
             raise Broken(f"the source is still at {list(self.a)}")
-        if not res or res["Id"] != dst["Id"] + 1 or res["ShowType"] != 2:
+        if not merged:
             raise Broken(f"source gone but no result {dst['Id'] + 1} at {list(self.b)}: {res}")
-        bonus = self.rules.items[res["Id"]].get("mergecreatitem", -1)
         bx, by = self.b
+        bonus_cells = [c for c in changed_cells(n, y) - {self.b} if y.cell(c) and (c == self.a or not n.cell(c))]
+        if len(bonus_cells) > 1:
+            raise Broken(f"more than one bonus item: {bonus_cells}")
         for c in changed_cells(n, y) - {self.a, self.b}:
             before, after = n.cell(c), y.cell(c)
             near = abs(c[0] - bx) + abs(c[1] - by) == 1
@@ -394,8 +460,9 @@ class Sell(Move):
         self.rules, self.cell, self.selected = rules, cell, selected
 
     def lines(self):
-        out = [] if self.selected == list(self.cell) else [tap_cell(self.cell)]
-        return out + [{"op": "frames", "n": 5}, tap(f"{TIPS}/cellTips/sellBtn"), {"op": "frames", "n": 30}]
+        # A tap on a selected ordinary item only describes it again: the tips bar then shows it.
+        return [tap_cell(self.cell), {"op": "frames", "n": 5}, tap(f"{TIPS}/cellTips/sellBtn"),
+                {"op": "frames", "n": 30}]
 
     def whole(self, x, y):
         n = normalise(x, y)
@@ -428,16 +495,17 @@ def close_task_panel():
     return [{"op": "frames", "n": 40}, tap(f"{TASK_PANEL}/Window/CloseBtn"), {"op": "frames", "n": 40}]
 
 
-def paid(n, y, eff, what):
-    """y has eff paid on top of n (energy allowing the recoveries that came due)."""
+def paid(n, y, eff, what, x):
+    """y has eff paid on top of n, x before the recoveries: a gain of energy may drop due times
+    (all of them at 100 or more), so its count is checked against x, allowing what came due."""
     for f in ("gold", "diamonds", "exp"):
         if getattr(y, f) != getattr(n, f) + eff[f]:
             raise Broken(f"{what}: {f} {getattr(n, f)} -> {getattr(y, f)}, the reward gives {eff[f]}")
     if y.gifts[: len(n.gifts)] != n.gifts or sorted(y.gifts[len(n.gifts):]) != sorted(eff["gifts"]):
         raise Broken(f"{what}: gifts {n.gifts} -> {y.gifts}, the reward gives {eff['gifts']}")
-    gain = y.energy - n.energy - eff["energy"]
-    if not 0 <= gain <= len(n.energy_nodes):
-        raise Broken(f"{what}: energy {n.energy} -> {y.energy}, the reward gives {eff['energy']}")
+    gain = y.energy - x.energy - eff["energy"]
+    if not 0 <= gain <= len(x.energy_nodes):
+        raise Broken(f"{what}: energy {x.energy} -> {y.energy}, the reward gives {eff['energy']}")
 
 
 class Deliver(Move):
@@ -466,7 +534,7 @@ class Deliver(Move):
         if removed != self.rules.demand(self.order):
             raise Broken(f"order {oid} delivered ({oid}_CompletedState) but the board lost {removed}, "
                          f"not {self.rules.demand(self.order)}")
-        paid(n, y, self.rules.reward_effect(self.order["rewardItem"]), f"order {oid} delivered")
+        paid(n, y, self.rules.reward_effect(self.order["rewardItem"]), f"order {oid} delivered", x)
         if y.completed != n.completed | {oid} or y.stage != n.stage or y.owed != n.owed:
             raise Broken(f"delivery changed orders {n.completed} -> {y.completed}, stage {n.stage} -> {y.stage}")
 
@@ -493,12 +561,12 @@ class Claim(Move):
             raise Broken(f"stage {n.stage} -> {y.stage}")
         eff = self.rules.reward_effect(group["taskGroupItem"])
         owed = Rules.item_list(group["taskGroupItem"])
-        if y.owed and [tuple(e) for e in y.owed] == owed:
+        if y.owed and y.owed == owed:
             # Owed in the store: paid at the next start.
             same_player(n, _with(y, stage=n.stage, owed=n.owed), "claim (reward owed)")
         else:
             try:
-                paid(n, y, eff, f"stage {self.stage} claimed")
+                paid(n, y, eff, f"stage {self.stage} claimed", x)
             except Broken as e:
                 raise Broken(f"stage advanced to {y.stage} and its reward neither paid nor owed: {e}")
         if changed_cells(n, y):
@@ -552,7 +620,9 @@ class Game:
         self.send(op)
         a = self.answer(timeout)
         if op["op"] not in ("dump", "dump_nodes") and not a.get("ok"):
-            raise Broken(f"step {json.dumps(op)} failed: {a.get('error')}")
+            self.send({"op": "dump"})
+            panels = self.answer().get("panels")
+            raise Broken(f"step {json.dumps(op)} failed: {a.get('error')} (panels shown: {panels})")
         return a
 
     def kill(self):
@@ -711,21 +781,30 @@ class Run:
         return State(read_raw(os.path.join(self.data, "settings.db")))
 
     def play(self):
-        """One run; returns a line of what happened. Raises Broken."""
+        """One run; returns a line of what happened and its kind. Raises Broken."""
+        self.game = None
+        try:
+            return self._play()
+        finally:
+            if self.game:
+                self.game.kill()
+
+    def _play(self):
         rng, rules = self.rng, self.rules
         topped = top_up(self.data, rules, rng)
         before = State(read_after_kill(self.data))
         mode = rng.choices(["boot", "during", "after"], [1, 6, 2])[0]
         kill_line = rng.randrange(1, 14)
-        game = Game(self.args.game, self.data, os.path.join(self.args.work, "game.err"))
+        game = self.game = Game(self.args.game, self.data, os.path.join(self.args.work, "game.err"))
         started = time.monotonic()
         if mode == "boot":
             delay = rng.uniform(0, self.args.boot_seconds)
             time.sleep(delay)
             game.kill()
             after = State(read_after_kill(self.data))
-            check_unchanged(before, after, "start killed")
-            return f"killed {delay * 1000:.0f} ms into the start; saved state unchanged"
+            verdict = StartUp(rules).classify(before, after, f"killed {delay * 1000:.0f} ms into the start")
+            return f"killed {delay * 1000:.0f} ms into the start: {verdict if before.owed else 'unchanged'}", \
+                "killed while starting"
         try:
             game.run({"op": "until", "state": "MainSceneState", "timeout": 20})
         except (GameDied, Broken) as e:
@@ -734,15 +813,17 @@ class Run:
         self.args.boot_seconds = max(self.args.boot_seconds * 0.9, time.monotonic() - started)
         game.run({"op": "frames", "n": 10})
         s = self.snapshot()
-        check_unchanged(before, s, "start")
+        StartUp(rules).classify(before, s, "the start", True)
         line_no, kinds, durations, panel_open = 0, set(), [], False
         outcome = None
         while outcome is None:
             dump = game.run({"op": "dump"})
-            move = plan_move(rules, s, dump, rng, kinds, panel_open)
+            consistent(dump, s, f"after {self.moves[-1][0] if self.moves else 'the start'}")
+            popup = next((p for p in dump.get("panels", []) if p in POPUPS), None)
+            move = Dismiss(popup) if popup else plan_move(rules, s, dump, rng, kinds, panel_open)
             if move is None:
                 game.kill()
-                outcome = "no move left; killed after the last step"
+                outcome, verdict = "no move left; killed after the last step", "no move"
                 break
             kinds.add(move.kind)
             x = s
@@ -783,7 +864,9 @@ class Run:
                 panel_open = isinstance(move, Deliver) and move.last
         if topped:
             outcome += f" (topped up: {', '.join(topped)})"
-        return f"{', '.join(m for m, _ in self.moves[:-1]) or '-'} | {outcome}"
+        played = ", ".join(m if v == "whole" else f"{m} ({v})" for m, v in self.moves[:-1])
+        killed = self.moves[-1][0].split(" ")[0] if self.moves and verdict != "no move" else "-"
+        return f"{played or '-'} | {outcome}", f"{killed} {mode} step: {verdict}"
 
 
 def main():
@@ -819,14 +902,12 @@ def main():
         rng = random.Random(f"{seed}-{n}")
         run = Run(args, rules, n, rng)
         try:
-            line = run.play()
+            line, key = run.play()
         except Broken as e:
             failed = f"run {n}: BROKEN: {e}"
             print(failed, flush=True)
             break
         print(f"run {n}: {line}", flush=True)
-        key = line.split("| ")[-1].split(":")[-1].split(" (")[0].strip()
-        key = "start" if line.split("| ")[-1].startswith("killed") and "into the start" in line else key
         counts[key] = counts.get(key, 0) + 1
     if failed is None:
         # The last kill too must be followed by a start that reaches the board.
