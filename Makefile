@@ -5,7 +5,7 @@ JOBS ?= $(shell n=$$(nproc); m=$$(awk '/MemAvailable/ {print int($$2 / 1048576)}
           [ "$$m" -lt "$$n" ] 2>/dev/null && n=$$m; [ "$$n" -lt 1 ] && n=1; echo $$n)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build play test bench clean
+.PHONY: deps configure build play test bench crashtest clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -24,6 +24,11 @@ test: build
 
 bench: build
 	@bash bench/run.sh $(BUILD)
+
+# SIGKILLs at random moments of a played session, each restart checked (SEED= replays a run).
+CRASH_RUNS ?= 200
+crashtest: build
+	python3 tests/crash/crashtest.py ./$(BUILD)/app/petalune --runs $(CRASH_RUNS) $(if $(SEED),--seed $(SEED))
 
 clean:
 	rm -rf $(BUILD)

@@ -15,6 +15,7 @@ constexpr std::array kKeys{
     SavedKey{"_collectKey", K::Text, "", "CellDataMgr"},
     SavedKey{"GuideFixedProductionIdNum", K::Integer, "0", "MergeGameManager"},
     SavedKey{"curDispathGift", K::List, "built by PlayerData", "PlayerData"},
+    SavedKey{"owedRewardItems", K::Text, "", "PlayerData (rewards on screen, not yet collected)"},
     SavedKey{"_playerMonetaryData", K::List, "", "PlayerMonetaryData"},
     SavedKey{"_playerStrengthData", K::Integer, "0", "PlayerStrengthData"},
     SavedKey{"_playerRecoverTimeNode", K::List, "", "PlayerStrengthData"},

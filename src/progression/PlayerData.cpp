@@ -279,6 +279,29 @@ PlayerData::PlayerData(ItemRules* rules, std::optional<std::string> levelTableTe
     giftList = std::move(*gifts);
   else
     giftList = {DispatchItem{10102}, DispatchItem{10101}, DispatchItem{10101}};
+  PayOwedRewards();
+}
+
+void PlayerData::OweRewardItems(const std::vector<SimpleItemData>& rewards) {
+  std::string text;
+  for (const auto& r : rewards) {
+    if (!text.empty()) text += "|";
+    text += std::to_string(r.itemID) + ":" + std::to_string(r.count);
+  }
+  PlayerSaving::setString(kOwedRewardKey, text);
+}
+
+void PlayerData::SettleOwedRewards() { PlayerSaving::deleteKey(kOwedRewardKey); }
+
+void PlayerData::PayOwedRewards() {
+  if (!PlayerSaving::hasKey(kOwedRewardKey)) return;
+  std::string text = PlayerSaving::getString(kOwedRewardKey, "");
+  auto rewards = ParseItemList(kOwedRewardKey, text);
+  if (rewards && !rewards->empty()) {
+    spdlog::warn("rewards left uncollected when the game ended are paid now: {}", text);
+    GrantRewardItems(*rewards, 1);
+  }
+  SettleOwedRewards();
 }
 
 bool PlayerData::IsEnoughMonetary(MoneyType type, int32_t gold, int32_t diamonds) const {

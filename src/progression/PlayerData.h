@@ -146,7 +146,16 @@ class PlayerData {
   // mul × count pending gifts. What the reward panel does when the player collects.
   void GrantRewardItems(const std::vector<SimpleItemData>& rewards, int32_t mul);
 
+  // Rewards shown for collection are owed from the frame that earned them (a stage claim, a
+  // level-up) until the player collects them: a game ended in between pays them once, at the
+  // next start, instead of keeping the claim and losing its reward.
+  static constexpr const char* kOwedRewardKey = "owedRewardItems";
+  void OweRewardItems(const std::vector<SimpleItemData>& rewards);
+  // The owed rewards were collected (granted by the caller in the same frame).
+  void SettleOwedRewards();
+
  private:
   ItemRules* rules_;
   void SaveGifts();
+  void PayOwedRewards();
 };

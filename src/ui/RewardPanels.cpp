@@ -72,6 +72,7 @@ void RewardPanel::Show(bool onTop) {
 
 void RewardPanel::initRewards(const std::vector<SimpleItemData>& datas) {
   rewarddatas = datas;
+  if (PlayerData* p = Player()) p->OweRewardItems(datas);
   for (size_t r = 0; r < rewardGrid.size(); ++r) {
     for (const auto& c : rewardGrid[r]->children()) c->destroy();
     rewardGrid[r]->sweepDestroyed();
@@ -99,9 +100,10 @@ void RewardPanel::getReward(int32_t mul) {
   if (taken_) return;
   taken_ = true;
   if (tutorIndex() == 17) EventDispatcher::Send(EventName::TutorEvent);
-  if (PlayerData* p = Player())
+  if (PlayerData* p = Player()) {
     p->GrantRewardItems(rewarddatas, mul);
-  else
+    p->SettleOwedRewards();
+  } else
     spdlog::error("RewardPanel: no player data; the rewards are lost");
 }
 

@@ -70,6 +70,36 @@ TEST_F(RewardPanelsTest, CollectingGrantsConsumablesAsEffectsAndOtherItemsAsGift
   EXPECT_EQ(again->cells().size(), 1u);
 }
 
+TEST_F(RewardPanelsTest, ShownRewardsAreOwedUntilCollectedAndAGameEndedBeforeThatPaysThemOnceAtTheNextStart) {
+  // The claim that shows the panel is saved in the same frame: a kill before the collection must
+  // not keep the claim and lose the reward.
+  auto effect = rules()->GetUseEffect(20101).begin()->second;
+  int32_t exp = player()->CurExp();
+  int32_t gifts = player()->getGiftCount();
+  OpenReward({{20101, 2}, {10401, 1}});
+  EXPECT_EQ(PlayerSaving::getString(PlayerData::kOwedRewardKey), "20101:2|10401:1");
+
+  // The game ends here; the next start pays the owed rewards once.
+  PlayerData next(rules(), ReadSource("content/json/playerLv.json"));
+  EXPECT_EQ(next.CurExp(), exp + 2 * effect);
+  EXPECT_EQ(next.getGiftCount(), gifts + 1);
+  EXPECT_FALSE(PlayerSaving::hasKey(PlayerData::kOwedRewardKey));
+  PlayerData again(rules(), ReadSource("content/json/playerLv.json"));
+  EXPECT_EQ(again.CurExp(), exp + 2 * effect) << "paid twice";
+  EXPECT_EQ(again.getGiftCount(), gifts + 1);
+}
+
+TEST_F(RewardPanelsTest, CollectedRewardsAreNoLongerOwed) {
+  RewardPanel* p = OpenReward({{20101, 1}});
+  ASSERT_TRUE(PlayerSaving::hasKey(PlayerData::kOwedRewardKey));
+  int32_t exp = player()->CurExp();
+  Press(p->node()->findPath("MoveParent/window/collectBtn"));
+  EXPECT_GT(player()->CurExp(), exp);
+  EXPECT_FALSE(PlayerSaving::hasKey(PlayerData::kOwedRewardKey));
+  int32_t collected = player()->CurExp();
+  EXPECT_EQ(PlayerData(rules(), ReadSource("content/json/playerLv.json")).CurExp(), collected);
+}
+
 TEST_F(RewardPanelsTest, DoublingWithoutAVideoGrantsNothingAndKeepsThePanel) {
   int32_t exp = player()->CurExp();
   int32_t gifts = player()->getGiftCount();
