@@ -313,8 +313,26 @@ void SdlRendererBase::drawTriangles(const Picture* picture, const std::vector<Ve
       outside = true;
       break;
     }
-  // Upright picture quads in the frame: copied from a picture scaled once to their size.
-  if (!outside && picture && software_ && indices.empty() && drawQuadsPrescaled(*picture, tex, vertices)) return;
+  // Upright picture quads in the frame: copied from a picture scaled once to their size. SDL's
+  // software path reads an index list corner by corner, so the corners in index order (as
+  // sprites and texts give them: four corners, 0 1 2 0 2 3) are the same quads.
+  if (!outside && picture && software_) {
+    if (indices.empty()) {
+      if (drawQuadsPrescaled(*picture, tex, vertices)) return;
+    } else {
+      thread_local std::vector<Vertex> corners;
+      corners.clear();
+      bool inRange = true;
+      for (int k : indices) {
+        if (k < 0 || size_t(k) >= vertices.size()) {
+          inRange = false;
+          break;
+        }
+        corners.push_back(vertices[size_t(k)]);
+      }
+      if (inRange && drawQuadsPrescaled(*picture, tex, corners)) return;
+    }
+  }
   thread_local std::vector<Vertex> clipped;
   static const std::vector<int> noIndices;
   const std::vector<Vertex>* verts = &vertices;

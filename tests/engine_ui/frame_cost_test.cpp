@@ -44,9 +44,19 @@ void quad(std::vector<Vertex>& out, Rect r, Rect uv, Color c) {
   out.insert(out.end(), {tl, tr, br, tl, br, bl});
 }
 
+// The four corners tl, tr, br, bl and the index list 0 1 2 0 2 3: how sprites and texts draw.
+void indexedQuad(std::vector<Vertex>& out, std::vector<int>& indices, Rect r, Rect uv, Color c) {
+  std::vector<Vertex> six;
+  quad(six, r, uv, c);
+  const int base = int(out.size());
+  out.insert(out.end(), {six[0], six[1], six[2], six[5]});
+  for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(base + k);
+}
+
 // The same triangles straight through SDL_RenderGeometry with a blending texture: how every
 // picture was drawn before copies of scaled pictures were kept.
-void drawDirect(SoftwareRenderer& r, const Picture& pic, const std::vector<Vertex>& vs) {
+void drawDirect(SoftwareRenderer& r, const Picture& pic, const std::vector<Vertex>& vs,
+                const std::vector<int>& indices = {}) {
   SDL_Texture* tex = SDL_CreateTextureFromSurface(r.sdlRenderer(), pic.surface());
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   std::vector<SDL_Vertex> sv;
@@ -55,7 +65,8 @@ void drawDirect(SoftwareRenderer& r, const Picture& pic, const std::vector<Verte
                   {Uint8(std::lround(v.color.r * 255)), Uint8(std::lround(v.color.g * 255)),
                    Uint8(std::lround(v.color.b * 255)), Uint8(std::lround(v.color.a * 255))},
                   {v.uv.x, v.uv.y}});
-  SDL_RenderGeometry(r.sdlRenderer(), tex, sv.data(), int(sv.size()), nullptr, 0);
+  SDL_RenderGeometry(r.sdlRenderer(), tex, sv.data(), int(sv.size()), indices.empty() ? nullptr : indices.data(),
+                     int(indices.size()));
   SDL_RenderFlush(r.sdlRenderer());
   SDL_DestroyTexture(tex);
 }
@@ -92,26 +103,32 @@ TEST(ScaledPictures, CopiesOfScaledPicturesMatchScalingAtEveryDraw) {
       {"slice of a picture", 90, 90, false, {50, 50, 200, 31.5f}, {0.1f, 0.3f, 0.5f, 0.2f}, Color::white()},
       {"same size: no scaling", 60, 45, false, {12, 14, 60, 45}, {0, 0, 1, 1}, Color::white()},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto pic = noise(c.pw, c.ph, c.opaque, 7);
-    std::vector<Vertex> vs;
-    quad(vs, c.dst, c.uv, c.tint);
-    SoftwareRenderer fresh{300, 300}, reference{300, 300};
-    for (auto* r : {&fresh, &reference}) {
-      r->beginFrame({0.2f, 0.4f, 0.6f, 1});
-      r->fillRect({0, 150, 300, 150}, {0.9f, 0.1f, 0.3f, 0.5f});
+  // Each as six corners (images) and as four corners with an index list (sprites, texts).
+  for (const Case& c : cases)
+    for (bool indexed : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (indexed ? ", indexed" : ""));
+      auto pic = noise(c.pw, c.ph, c.opaque, 7);
+      std::vector<Vertex> vs;
+      std::vector<int> indices;
+      if (indexed)
+        indexedQuad(vs, indices, c.dst, c.uv, c.tint);
+      else
+        quad(vs, c.dst, c.uv, c.tint);
+      SoftwareRenderer fresh{300, 300}, reference{300, 300};
+      for (auto* r : {&fresh, &reference}) {
+        r->beginFrame({0.2f, 0.4f, 0.6f, 1});
+        r->fillRect({0, 150, 300, 150}, {0.9f, 0.1f, 0.3f, 0.5f});
+      }
+      fresh.drawTriangles(pic.get(), vs, indices);
+      fresh.drawTriangles(pic.get(), vs, indices);  // the second draw comes from the kept copy
+      fresh.endFrame();
+      drawDirect(reference, *pic, vs, indices);
+      drawDirect(reference, *pic, vs, indices);
+      reference.endFrame();
+      EXPECT_EQ(differingPixels(fresh.surface(), reference.surface()), 0u);
+      const bool scaled = c.dst.w != float(c.pw) * c.uv.w || c.dst.h != float(c.ph) * c.uv.h;
+      EXPECT_EQ(fresh.scaledCount(), scaled ? 1u : 0u);
     }
-    fresh.drawTriangles(pic.get(), vs, {});
-    fresh.drawTriangles(pic.get(), vs, {});  // the second draw comes from the kept copy
-    fresh.endFrame();
-    drawDirect(reference, *pic, vs);
-    drawDirect(reference, *pic, vs);
-    reference.endFrame();
-    EXPECT_EQ(differingPixels(fresh.surface(), reference.surface()), 0u);
-    const bool scaled = c.dst.w != float(c.pw) * c.uv.w || c.dst.h != float(c.ph) * c.uv.h;
-    EXPECT_EQ(fresh.scaledCount(), scaled ? 1u : 0u);
-  }
 }
 
 TEST(ScaledPictures, KeptCopiesFollowThePictureAndStayWithinTheirBudget) {
