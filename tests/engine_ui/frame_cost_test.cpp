@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -35,6 +37,24 @@ std::shared_ptr<Picture> noise(int w, int h, bool opaque, unsigned seed) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) px[y * s->pitch + 4 * x + 3] = 255;
   return std::make_shared<Picture>(s, "noise");
+}
+
+// A round badge of random colours: transparent corners, an opaque middle, a soft rim, and a
+// see-through stripe across it: rows of every kind of stretch.
+std::shared_ptr<Picture> badge(int w, int h, unsigned seed) {
+  auto pic = noise(w, h, true, seed);
+  auto* px = static_cast<Uint8*>(pic->surface()->pixels);
+  const float cx = w / 2.f, cy = h / 2.f, radius = std::min(cx, cy);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+      const float a = std::clamp((radius - d) / 4.f, 0.f, 1.f);
+      Uint8& alpha = px[y * pic->surface()->pitch + 4 * x + 3];
+      alpha = Uint8(std::lround(a * 255));
+      if (y >= h / 3 && y < h / 3 + 3 && alpha == 255) alpha = 128;
+    }
+  pic->markChanged();
+  return pic;
 }
 
 // tl, tr, br, tl, br, bl: the order Image draws its quads in.
@@ -94,6 +114,7 @@ TEST(ScaledPictures, CopiesOfScaledPicturesMatchScalingAtEveryDraw) {
     bool opaque;
     Rect dst, uv;
     Color tint;
+    bool round = false;  // a badge, not noise
   } cases[] = {
       {"icon up-scaled", 64, 64, false, {10.4f, 20.7f, 151.3f, 149.9f}, {0, 0, 1, 1}, Color::white()},
       {"icon down-scaled", 256, 256, false, {200.2f, 33.5f, 97.6f, 101.1f}, {0, 0, 1, 1}, Color::white()},
@@ -102,12 +123,14 @@ TEST(ScaledPictures, CopiesOfScaledPicturesMatchScalingAtEveryDraw) {
       {"coloured tint", 40, 40, false, {33.3f, 66.6f, 120, 80}, {0, 0, 1, 1}, {1, 0.5f, 0.25f, 0.8f}},
       {"slice of a picture", 90, 90, false, {50, 50, 200, 31.5f}, {0.1f, 0.3f, 0.5f, 0.2f}, Color::white()},
       {"same size: no scaling", 60, 45, false, {12, 14, 60, 45}, {0, 0, 1, 1}, Color::white()},
+      {"round badge up-scaled", 48, 48, false, {20.5f, 30.25f, 146, 146}, {0, 0, 1, 1}, Color::white(), true},
+      {"round badge down-scaled", 200, 160, false, {3, 7, 121.6f, 97.3f}, {0, 0, 1, 1}, Color::white(), true},
   };
   // Each as six corners (images) and as four corners with an index list (sprites, texts).
   for (const Case& c : cases)
     for (bool indexed : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (indexed ? ", indexed" : ""));
-      auto pic = noise(c.pw, c.ph, c.opaque, 7);
+      auto pic = c.round ? badge(c.pw, c.ph, 7) : noise(c.pw, c.ph, c.opaque, 7);
       std::vector<Vertex> vs;
       std::vector<int> indices;
       if (indexed)
@@ -174,6 +197,27 @@ TEST(ScaledPictures, KeptCopiesFollowThePictureAndStayWithinTheirBudget) {
   pic.reset();
   EXPECT_EQ(r.scaledCount(), 0u) << "a picture's copies go with it";
   EXPECT_EQ(r.scaledBytes(), 0u);
+}
+
+// A see-through picture's copy keeps where its opaque and see-through stretches lie; that
+// counts against the budget too, and a copy that would not fit with it is not kept.
+TEST(ScaledPictures, StretchesOfSeeThroughCopiesCountAgainstTheBudget) {
+  auto pic = badge(20, 20, 3);
+  std::vector<Vertex> vs;
+  quad(vs, {10, 10, 80, 80}, {0, 0, 1, 1}, Color::white());
+  SoftwareRenderer kept{100, 100}, tight{100, 100}, reference{100, 100};
+  tight.setScaledBudget(80 * 80 * 4);
+  for (auto* r : {&kept, &tight, &reference}) r->beginFrame({0.2f, 0.4f, 0.6f, 1});
+  kept.drawTriangles(pic.get(), vs, {});
+  tight.drawTriangles(pic.get(), vs, {});
+  drawDirect(reference, *pic, vs);
+  for (auto* r : {&kept, &tight, &reference}) r->endFrame();
+  ASSERT_EQ(kept.scaledCount(), 1u);
+  EXPECT_GT(kept.scaledBytes(), size_t(80 * 80 * 4));
+  EXPECT_EQ(tight.scaledCount(), 0u);
+  EXPECT_EQ(tight.scaledBytes(), 0u);
+  EXPECT_EQ(differingPixels(kept.surface(), reference.surface()), 0u);
+  EXPECT_EQ(differingPixels(tight.surface(), reference.surface()), 0u);
 }
 
 TEST(Picture, OpaqueOnlyWhenEveryPixelIs) {
