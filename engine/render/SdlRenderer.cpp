@@ -175,41 +175,72 @@ SdlRendererBase::Scaled* SdlRendererBase::scaledFor(const Picture& picture, SDL_
     SDL_FreeSurface(dst);
     return nullptr;
   }
-  scaledLru_.push_front({key, dst, nullptr, bytes});
+  scaledLru_.push_front({key, dst, nullptr, bytes, {}, {}});
+  Scaled& made = scaledLru_.front();
+  if (!picture.opaque()) findSpans(made);
+  if (made.bytes > scaledBudget_) {
+    freeScaled(made);
+    scaledLru_.pop_front();
+    return nullptr;
+  }
   scaled_[key] = scaledLru_.begin();
-  scaledBytes_ += bytes;
+  scaledBytes_ += made.bytes;
   // Trimming never drops the entry just made: alone it is within the budget.
   trimScaled();
   return &scaledLru_.front();
 }
 
-namespace {
+void SdlRendererBase::findSpans(Scaled& e) {
+  const SDL_Surface* src = e.surface;
+  e.rowStart.assign(size_t(src->h) + 1, 0);
+  for (int y = 0; y < src->h; ++y) {
+    const Uint8* row = static_cast<const Uint8*>(src->pixels) + size_t(y) * size_t(src->pitch);
+    int x = 0;
+    while (x < src->w) {
+      const Uint8 a = row[4 * x + 3];
+      if (a == 0) {
+        ++x;
+        continue;
+      }
+      const bool blend = a != 255;
+      const int start = x;
+      while (x < src->w && row[4 * x + 3] != 0 && (row[4 * x + 3] != 255) == blend) ++x;
+      e.spans.push_back({start, x - start, blend});
+    }
+    e.rowStart[size_t(y) + 1] = uint32_t(e.spans.size());
+  }
+  e.bytes += e.spans.size() * sizeof(Span) + e.rowStart.size() * sizeof(uint32_t);
+}
 
 // A scaled copy that blends goes through SDL's generic blitter, which rounds differently from
 // its unscaled blend. Blending the pre-scaled pixels here with the generic blitter's own sums
-// keeps every pixel as it was. Both surfaces RGBA32; dst inside the target.
-void blendLikeScaledCopy(SDL_Surface* src, SDL_Surface* target, const SDL_Rect& dst, bool opaque) {
+// keeps every pixel as it was: opaque stretches are copied, transparent pixels left alone and
+// the rest blended. Both surfaces RGBA32; dst inside the target.
+void SdlRendererBase::blendLikeScaledCopy(const Scaled& e, SDL_Surface* target, const SDL_Rect& dst, bool opaque) {
+  const SDL_Surface* src = e.surface;
   for (int y = 0; y < dst.h; ++y) {
-    const Uint8* s = static_cast<const Uint8*>(src->pixels) + size_t(y) * size_t(src->pitch);
-    Uint8* d = static_cast<Uint8*>(target->pixels) + size_t(dst.y + y) * size_t(target->pitch) + size_t(dst.x) * 4;
+    const Uint8* srow = static_cast<const Uint8*>(src->pixels) + size_t(y) * size_t(src->pitch);
+    Uint8* drow = static_cast<Uint8*>(target->pixels) + size_t(dst.y + y) * size_t(target->pitch) + size_t(dst.x) * 4;
     if (opaque) {
-      std::memcpy(d, s, size_t(dst.w) * 4);
+      std::memcpy(drow, srow, size_t(dst.w) * 4);
       continue;
     }
-    for (int x = 0; x < dst.w; ++x, s += 4, d += 4) {
-      const unsigned a = s[3];
-      if (a == 0) continue;
-      if (a == 255) {
-        std::memcpy(d, s, 4);
+    for (uint32_t k = e.rowStart[size_t(y)]; k < e.rowStart[size_t(y) + 1]; ++k) {
+      const Span& span = e.spans[k];
+      const Uint8* s = srow + size_t(span.x) * 4;
+      Uint8* d = drow + size_t(span.x) * 4;
+      if (!span.blend) {
+        std::memcpy(d, s, size_t(span.n) * 4);
         continue;
       }
-      for (int c = 0; c < 3; ++c) d[c] = Uint8((s[c] * a) / 255 + ((255 - a) * d[c]) / 255);
-      d[3] = Uint8(a + ((255 - a) * d[3]) / 255);
+      for (int x = 0; x < span.n; ++x, s += 4, d += 4) {
+        const unsigned a = s[3];
+        for (int c = 0; c < 3; ++c) d[c] = Uint8((s[c] * a) / 255 + ((255 - a) * d[c]) / 255);
+        d[3] = Uint8(a + ((255 - a) * d[3]) / 255);
+      }
     }
   }
 }
-
-}  // namespace
 
 bool SdlRendererBase::drawQuadsPrescaled(const Picture& picture, SDL_Texture* tex, const std::vector<Vertex>& vs) {
   if (vs.empty() || vs.size() % 6 != 0) return false;
@@ -261,7 +292,7 @@ bool SdlRendererBase::drawQuadsPrescaled(const Picture& picture, SDL_Texture* te
         const bool white = q.color.r == 255 && q.color.g == 255 && q.color.b == 255 && q.color.a == 255;
         if (white && targetRgba && scaled->surface && scaled->surface->format->format == SDL_PIXELFORMAT_RGBA32) {
           SDL_RenderFlush(renderer_);
-          blendLikeScaledCopy(scaled->surface, target, q.dst, opaquePicture);
+          blendLikeScaledCopy(*scaled, target, q.dst, opaquePicture);
           continue;
         }
         if (!scaled->texture && scaled->surface) {
@@ -272,8 +303,9 @@ bool SdlRendererBase::drawQuadsPrescaled(const Picture& picture, SDL_Texture* te
             SDL_FreeSurface(scaled->surface);
             scaled->surface = nullptr;
           } else if (scaled->texture) {
-            scaledBytes_ += scaled->bytes;
-            scaled->bytes *= 2;
+            const size_t pixels = size_t(scaled->surface->w) * size_t(scaled->surface->h) * 4;
+            scaledBytes_ += pixels;
+            scaled->bytes += pixels;
           }
         }
         if (scaled->texture) {
@@ -378,8 +410,26 @@ void SdlRendererBase::drawTriangles(const Picture* picture, const std::vector<Ve
       outside = true;
       break;
     }
-  // Upright picture quads in the frame: copied from a picture scaled once to their size.
-  if (!outside && picture && software_ && indices.empty() && drawQuadsPrescaled(*picture, tex, vertices)) return;
+  // Upright picture quads in the frame: copied from a picture scaled once to their size. SDL's
+  // software path reads an index list corner by corner, so the corners in index order (as
+  // sprites and texts give them: four corners, 0 1 2 0 2 3) are the same quads.
+  if (!outside && picture && software_) {
+    if (indices.empty()) {
+      if (drawQuadsPrescaled(*picture, tex, vertices)) return;
+    } else {
+      thread_local std::vector<Vertex> corners;
+      corners.clear();
+      bool inRange = true;
+      for (int k : indices) {
+        if (k < 0 || size_t(k) >= vertices.size()) {
+          inRange = false;
+          break;
+        }
+        corners.push_back(vertices[size_t(k)]);
+      }
+      if (inRange && drawQuadsPrescaled(*picture, tex, corners)) return;
+    }
+  }
   thread_local std::vector<Vertex> clipped;
   static const std::vector<int> noIndices;
   const std::vector<Vertex>* verts = &vertices;

@@ -3,9 +3,11 @@
 #include <list>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/render/Renderer.h"
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
@@ -71,11 +73,20 @@ class SdlRendererBase : public Renderer {
   struct ScaledKeyHash {
     size_t operator()(const ScaledKey& k) const;
   };
+  // A stretch of one row of a scaled picture that is wholly opaque or holds see-through
+  // pixels; the fully transparent pixels between stretches are left out.
+  struct Span {
+    int x = 0, n = 0;
+    bool blend = false;
+  };
   struct Scaled {
     ScaledKey key;
     SDL_Surface* surface = nullptr;  // the scaled pixels
     SDL_Texture* texture = nullptr;  // made from them when the renderer copies them
     size_t bytes = 0;
+    // Row y's stretches are spans[rowStart[y] .. rowStart[y + 1]); empty for opaque pictures.
+    std::vector<Span> spans;
+    std::vector<uint32_t> rowStart;
   };
   SDL_Texture* textureFor(const Picture& picture);
   // Upright picture quads as SDL's software path copies them, each scaled once and cached;
@@ -83,6 +94,8 @@ class SdlRendererBase : public Renderer {
   bool drawQuadsPrescaled(const Picture& picture, SDL_Texture* tex, const std::vector<Vertex>& vertices);
   Scaled* scaledFor(const Picture& picture, SDL_Texture* tex, const ScaledKey& key);
   static void freeScaled(Scaled& e);
+  static void findSpans(Scaled& e);
+  static void blendLikeScaledCopy(const Scaled& e, SDL_Surface* target, const SDL_Rect& dst, bool opaque);
   // The pixels drawn into, when the backend draws into a surface the renderer can reach.
   virtual SDL_Surface* directTarget() const { return nullptr; }
   void dropScaled(uint64_t pictureId);

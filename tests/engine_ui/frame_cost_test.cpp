@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -37,6 +39,24 @@ std::shared_ptr<Picture> noise(int w, int h, bool opaque, unsigned seed) {
   return std::make_shared<Picture>(s, "noise");
 }
 
+// A round badge of random colours: transparent corners, an opaque middle, a soft rim, and a
+// see-through stripe across it: rows of every kind of stretch.
+std::shared_ptr<Picture> badge(int w, int h, unsigned seed) {
+  auto pic = noise(w, h, true, seed);
+  auto* px = static_cast<Uint8*>(pic->surface()->pixels);
+  const float cx = w / 2.f, cy = h / 2.f, radius = std::min(cx, cy);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+      const float a = std::clamp((radius - d) / 4.f, 0.f, 1.f);
+      Uint8& alpha = px[y * pic->surface()->pitch + 4 * x + 3];
+      alpha = Uint8(std::lround(a * 255));
+      if (y >= h / 3 && y < h / 3 + 3 && alpha == 255) alpha = 128;
+    }
+  pic->markChanged();
+  return pic;
+}
+
 // tl, tr, br, tl, br, bl: the order Image draws its quads in.
 void quad(std::vector<Vertex>& out, Rect r, Rect uv, Color c) {
   Vertex tl{{r.x, r.y}, {uv.x, uv.y}, c}, tr{{r.x + r.w, r.y}, {uv.x + uv.w, uv.y}, c};
@@ -44,9 +64,19 @@ void quad(std::vector<Vertex>& out, Rect r, Rect uv, Color c) {
   out.insert(out.end(), {tl, tr, br, tl, br, bl});
 }
 
+// The four corners tl, tr, br, bl and the index list 0 1 2 0 2 3: how sprites and texts draw.
+void indexedQuad(std::vector<Vertex>& out, std::vector<int>& indices, Rect r, Rect uv, Color c) {
+  std::vector<Vertex> six;
+  quad(six, r, uv, c);
+  const int base = int(out.size());
+  out.insert(out.end(), {six[0], six[1], six[2], six[5]});
+  for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(base + k);
+}
+
 // The same triangles straight through SDL_RenderGeometry with a blending texture: how every
 // picture was drawn before copies of scaled pictures were kept.
-void drawDirect(SoftwareRenderer& r, const Picture& pic, const std::vector<Vertex>& vs) {
+void drawDirect(SoftwareRenderer& r, const Picture& pic, const std::vector<Vertex>& vs,
+                const std::vector<int>& indices = {}) {
   SDL_Texture* tex = SDL_CreateTextureFromSurface(r.sdlRenderer(), pic.surface());
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   std::vector<SDL_Vertex> sv;
@@ -55,7 +85,8 @@ void drawDirect(SoftwareRenderer& r, const Picture& pic, const std::vector<Verte
                   {Uint8(std::lround(v.color.r * 255)), Uint8(std::lround(v.color.g * 255)),
                    Uint8(std::lround(v.color.b * 255)), Uint8(std::lround(v.color.a * 255))},
                   {v.uv.x, v.uv.y}});
-  SDL_RenderGeometry(r.sdlRenderer(), tex, sv.data(), int(sv.size()), nullptr, 0);
+  SDL_RenderGeometry(r.sdlRenderer(), tex, sv.data(), int(sv.size()), indices.empty() ? nullptr : indices.data(),
+                     int(indices.size()));
   SDL_RenderFlush(r.sdlRenderer());
   SDL_DestroyTexture(tex);
 }
@@ -83,6 +114,7 @@ TEST(ScaledPictures, CopiesOfScaledPicturesMatchScalingAtEveryDraw) {
     bool opaque;
     Rect dst, uv;
     Color tint;
+    bool round = false;  // a badge, not noise
   } cases[] = {
       {"icon up-scaled", 64, 64, false, {10.4f, 20.7f, 151.3f, 149.9f}, {0, 0, 1, 1}, Color::white()},
       {"icon down-scaled", 256, 256, false, {200.2f, 33.5f, 97.6f, 101.1f}, {0, 0, 1, 1}, Color::white()},
@@ -91,27 +123,35 @@ TEST(ScaledPictures, CopiesOfScaledPicturesMatchScalingAtEveryDraw) {
       {"coloured tint", 40, 40, false, {33.3f, 66.6f, 120, 80}, {0, 0, 1, 1}, {1, 0.5f, 0.25f, 0.8f}},
       {"slice of a picture", 90, 90, false, {50, 50, 200, 31.5f}, {0.1f, 0.3f, 0.5f, 0.2f}, Color::white()},
       {"same size: no scaling", 60, 45, false, {12, 14, 60, 45}, {0, 0, 1, 1}, Color::white()},
+      {"round badge up-scaled", 48, 48, false, {20.5f, 30.25f, 146, 146}, {0, 0, 1, 1}, Color::white(), true},
+      {"round badge down-scaled", 200, 160, false, {3, 7, 121.6f, 97.3f}, {0, 0, 1, 1}, Color::white(), true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto pic = noise(c.pw, c.ph, c.opaque, 7);
-    std::vector<Vertex> vs;
-    quad(vs, c.dst, c.uv, c.tint);
-    SoftwareRenderer fresh{300, 300}, reference{300, 300};
-    for (auto* r : {&fresh, &reference}) {
-      r->beginFrame({0.2f, 0.4f, 0.6f, 1});
-      r->fillRect({0, 150, 300, 150}, {0.9f, 0.1f, 0.3f, 0.5f});
+  // Each as six corners (images) and as four corners with an index list (sprites, texts).
+  for (const Case& c : cases)
+    for (bool indexed : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (indexed ? ", indexed" : ""));
+      auto pic = c.round ? badge(c.pw, c.ph, 7) : noise(c.pw, c.ph, c.opaque, 7);
+      std::vector<Vertex> vs;
+      std::vector<int> indices;
+      if (indexed)
+        indexedQuad(vs, indices, c.dst, c.uv, c.tint);
+      else
+        quad(vs, c.dst, c.uv, c.tint);
+      SoftwareRenderer fresh{300, 300}, reference{300, 300};
+      for (auto* r : {&fresh, &reference}) {
+        r->beginFrame({0.2f, 0.4f, 0.6f, 1});
+        r->fillRect({0, 150, 300, 150}, {0.9f, 0.1f, 0.3f, 0.5f});
+      }
+      fresh.drawTriangles(pic.get(), vs, indices);
+      fresh.drawTriangles(pic.get(), vs, indices);  // the second draw comes from the kept copy
+      fresh.endFrame();
+      drawDirect(reference, *pic, vs, indices);
+      drawDirect(reference, *pic, vs, indices);
+      reference.endFrame();
+      EXPECT_EQ(differingPixels(fresh.surface(), reference.surface()), 0u);
+      const bool scaled = c.dst.w != float(c.pw) * c.uv.w || c.dst.h != float(c.ph) * c.uv.h;
+      EXPECT_EQ(fresh.scaledCount(), scaled ? 1u : 0u);
     }
-    fresh.drawTriangles(pic.get(), vs, {});
-    fresh.drawTriangles(pic.get(), vs, {});  // the second draw comes from the kept copy
-    fresh.endFrame();
-    drawDirect(reference, *pic, vs);
-    drawDirect(reference, *pic, vs);
-    reference.endFrame();
-    EXPECT_EQ(differingPixels(fresh.surface(), reference.surface()), 0u);
-    const bool scaled = c.dst.w != float(c.pw) * c.uv.w || c.dst.h != float(c.ph) * c.uv.h;
-    EXPECT_EQ(fresh.scaledCount(), scaled ? 1u : 0u);
-  }
 }
 
 TEST(ScaledPictures, KeptCopiesFollowThePictureAndStayWithinTheirBudget) {
@@ -157,6 +197,27 @@ TEST(ScaledPictures, KeptCopiesFollowThePictureAndStayWithinTheirBudget) {
   pic.reset();
   EXPECT_EQ(r.scaledCount(), 0u) << "a picture's copies go with it";
   EXPECT_EQ(r.scaledBytes(), 0u);
+}
+
+// A see-through picture's copy keeps where its opaque and see-through stretches lie; that
+// counts against the budget too, and a copy that would not fit with it is not kept.
+TEST(ScaledPictures, StretchesOfSeeThroughCopiesCountAgainstTheBudget) {
+  auto pic = badge(20, 20, 3);
+  std::vector<Vertex> vs;
+  quad(vs, {10, 10, 80, 80}, {0, 0, 1, 1}, Color::white());
+  SoftwareRenderer kept{100, 100}, tight{100, 100}, reference{100, 100};
+  tight.setScaledBudget(80 * 80 * 4);
+  for (auto* r : {&kept, &tight, &reference}) r->beginFrame({0.2f, 0.4f, 0.6f, 1});
+  kept.drawTriangles(pic.get(), vs, {});
+  tight.drawTriangles(pic.get(), vs, {});
+  drawDirect(reference, *pic, vs);
+  for (auto* r : {&kept, &tight, &reference}) r->endFrame();
+  ASSERT_EQ(kept.scaledCount(), 1u);
+  EXPECT_GT(kept.scaledBytes(), size_t(80 * 80 * 4));
+  EXPECT_EQ(tight.scaledCount(), 0u);
+  EXPECT_EQ(tight.scaledBytes(), 0u);
+  EXPECT_EQ(differingPixels(kept.surface(), reference.surface()), 0u);
+  EXPECT_EQ(differingPixels(tight.surface(), reference.surface()), 0u);
 }
 
 TEST(Picture, OpaqueOnlyWhenEveryPixelIs) {
