@@ -2,8 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build play test bench clean
+.PHONY: deps configure build play test bench fuzz clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -22,6 +23,10 @@ test: build
 
 bench: build
 	@bash bench/run.sh $(BUILD)
+
+# libFuzzer targets of tests/fuzz, built with clang into build-fuzz, FUZZ_SECONDS each.
+fuzz:
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash tests/fuzz/run.sh
 
 clean:
 	rm -rf $(BUILD)

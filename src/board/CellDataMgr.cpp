@@ -10,11 +10,12 @@
 #include "common/ClientTimer.h"
 #include "common/EventDispatcher.h"
 #include "common/GlobalData.h"
+#include "common/JsonRead.h"
 #include "common/PlayerSaving.h"
 #include "progression/PlayerData.h"
 
 namespace {
-int32_t ceilDiv3(int32_t v) { return v <= 0 ? 0 : (v + 2) / 3; }
+int32_t ceilDiv3(int32_t v) { return v <= 0 ? 0 : v / 3 + (v % 3 != 0); }
 }  // namespace
 
 CellDataMgr::CellDataMgr(ItemRules& rules, std::optional<std::string> layoutText) : rules_(rules) {
@@ -94,16 +95,20 @@ void CellDataMgr::BuildFirstBoard(const std::string& layout) {
       continue;
     }
     const auto& v = it.value();
-    if (!v.is_object() || !v.contains("Id") || !v["Id"].is_number_integer()) {
+    int32_t id = -1;
+    if (!v.is_object() || !v.contains("Id") ||
+        (id = jsonread::checked<int32_t>(jsonread::Json(v["Id"]), -1, "originalitem.json: cell Id")) < 0) {
       spdlog::error("originalitem.json: cell {} has no Id", it.key());
       continue;
     }
-    int32_t show = v.value("ShowType", 2);
+    int32_t show = 2;
+    if (auto s = v.find("ShowType"); s != v.end() && !s->is_null())
+      show = jsonread::checked<int32_t>(jsonread::Json(*s), -1, "originalitem.json: cell ShowType");
     if (show < 0 || show > 2) {
       spdlog::error("originalitem.json: cell {} has ShowType {}", it.key(), show);
       continue;
     }
-    auto d = NewCellData(v["Id"].get<int32_t>(), static_cast<ShowType>(show), 0);
+    auto d = NewCellData(id, static_cast<ShowType>(show), 0);
     if (d) _datas[slot(idx)] = std::move(*d);
   }
 }
@@ -279,7 +284,7 @@ bool CellDataMgr::AddData(Index start, Index end) {
     return false;
   }
   if (r->iscontainer) SendMergeNewContainer(r->species, next);
-  int32_t stock = a->CurStock + b->CurStock + ceilDiv3(r->maxstock);
+  int32_t stock = jsonread::saturatingAdd(jsonread::saturatingAdd(a->CurStock, b->CurStock), ceilDiv3(r->maxstock));
   DeleteData(start, true);
   DeleteData(end, true);
   _datas[slot(end)] = CellData::New(*r, rules_.GetSpeciesMaxLevel(r->species), ShowType::Normal, stock,

@@ -12,6 +12,7 @@
 #include "common/EventDispatcher.h"
 #include "common/GameData.h"
 #include "common/GlobalData.h"
+#include "common/JsonRead.h"
 #include "common/PlayerSaving.h"
 #include "common/PrefsKey.h"
 #include "progression/PlayerData.h"
@@ -337,7 +338,7 @@ bool TaskMgr::GetGroupReward(const std::string& id, int32_t stage) {
   if (!GetReward(id, it->second.taskGroupItem, 1)) return false;
   VantEventObject(VantEventType::Task, "stagepage", "stage_complete", "content").addInt("sequence", stage).SentEvent();
   VantUserObject(UserLogType::Update, "stage_count").addString("stage" + std::to_string(stage)).SentEvent();
-  currentStage_ = stage + 1;
+  currentStage_ = jsonread::saturatingAdd(stage, 1);
   PlayerSaving::setInteger(PrefsKey::CurrentTaskStage, currentStage_);
   GetGroupDataByID(stageKey(currentStage_));
   GamePanels::Get().CloseTaskPanel();
