@@ -162,7 +162,11 @@ bool ReadCellData(const nlohmann::json& j, CellData& out) {
     num("Level", d.Level, INT32_MIN, kAny);
     num("MaxLevel", d.MaxLevel, INT32_MIN, kAny);
     if (auto it = j.find("Icon"); it != j.end() && it->is_string()) d.Icon = it->get<std::string>();
+    // A lock state or kind that does not read refuses the cell: guessing would unlock a
+    // locked item or make a producer of a plain one.
     int32_t show = 2, kind = 3;
+    if (auto it = j.find("ShowType"); it != j.end() && !it->is_null()) show = -1;
+    if (auto it = j.find("DataType"); it != j.end() && !it->is_null()) kind = -1;
     num("ShowType", show, INT32_MIN, kAny);
     num("DataType", kind, INT32_MIN, kAny);
     if (show < 0 || show > 2 || kind < 0 || kind > 4) {

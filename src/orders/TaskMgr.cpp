@@ -114,8 +114,9 @@ std::optional<TaskItemMap> TaskMgr::ConvertTaskItem(const std::string& id, const
   auto list = ParseItemList(id, text);
   if (!list) return std::nullopt;
   TaskItemMap m;
-  for (const auto& [item, count] : *list) {
-    if (std::none_of(m.begin(), m.end(), [&](auto& p) { return p.first == item; })) m.emplace_back(item, count);
+  for (const auto& e : *list) {
+    const int32_t item = e.itemID;
+    if (std::none_of(m.begin(), m.end(), [&](auto& p) { return p.first == item; })) m.emplace_back(item, e.count);
     taskNeedItemDict[item] = 1;
   }
   return m;
