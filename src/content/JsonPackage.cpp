@@ -65,6 +65,11 @@ bool JsonPackage::isGameFile(std::string_view name) {
   return path.empty();
 }
 
+std::string JsonPackage::markerText(const PkgInfo& info) {
+  // Entry names are bytes from outside: one that is not UTF-8 is written replaced, not thrown at.
+  return info.toJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 std::string JsonPackage::markerPath(const std::string& writableDir, int32_t pkgver, const std::string& filename) {
   return writableDir + "/res/data/" + std::to_string(pkgver) + "/" + filename + ".dataok";
 }
@@ -124,8 +129,6 @@ std::optional<PkgInfo> JsonPackage::GetJsonFromPkg(std::string_view bytes, const
     return info;
   }
   std::string err;
-  // Entry names are bytes from outside: one that is not UTF-8 is written replaced, not thrown at.
-  const std::string markerText = info.toJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  if (!eng::Files::writeAtomic(marker, markerText, &err)) spdlog::error("文件写入失败:{} Error:{}", marker, err);
+  if (!eng::Files::writeAtomic(marker, markerText(info), &err)) spdlog::error("文件写入失败:{} Error:{}", marker, err);
   return info;
 }

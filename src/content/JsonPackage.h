@@ -39,6 +39,9 @@ class JsonPackage {
   // such entries are never unpacked.
   static bool isGameFile(std::string_view name);
 
+  // Text of the completion marker: the package as JSON; never throws, whatever the names hold.
+  static std::string markerText(const PkgInfo& info);
+
   // Path of the completion marker of a non-"json" package.
   static std::string markerPath(const std::string& writableDir, int32_t pkgver, const std::string& filename);
 };

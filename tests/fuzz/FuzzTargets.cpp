@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -24,9 +25,18 @@ namespace {
 
 std::string text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
 
+// Counts the writes of each text key.
+struct CountingStore : eng::MemorySettingsStore {
+  std::map<std::string, int> writes;
+  void setString(const std::string& key, const std::string& v) override {
+    ++writes[key];
+    MemorySettingsStore::setString(key, v);
+  }
+};
+
 // A store of its own for the duration of one input.
 struct StoreScope {
-  eng::MemorySettingsStore store;
+  CountingStore store;
   eng::SettingsStore* before;
   StoreScope() : before(eng::services().settings) { eng::services().settings = &store; }
   ~StoreScope() { eng::services().settings = before; }
@@ -74,9 +84,7 @@ int Package(const uint8_t* data, size_t size) {
       (void)JsonPackage::isGameFile(name);
     }
     // The completion marker's text: never throws, whatever bytes the names hold.
-    const std::string marker =
-        info->toJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    FUZZ_CHECK(!marker.empty());
+    FUZZ_CHECK(nlohmann::json::accept(JsonPackage::markerText(*info)));
   }
   return 0;
 }
@@ -90,14 +98,15 @@ int Profile(const uint8_t* data, size_t size) {
     const std::string once = u->ToString();
     auto again = UserData::fromJson(once, nullptr);
     FUZZ_CHECK(again && again->ToString() == once);
-    // The next start's counting never wraps.
-    const int32_t logintimes = u->logintimes.get();
-    const int32_t loginnum = u->loginnum.get();
-    const int32_t days = u->logindaycount.get();
+    // The next start's counting never wraps (read back through the written text, where no
+    // optimiser can assume it away).
+    const auto before = nlohmann::json::parse(once);
     u->logintimes += 1;
     u->loginnum += 1;
     u->logindaycount += 1;
-    FUZZ_CHECK(u->logintimes.get() >= logintimes && u->loginnum.get() >= loginnum && u->logindaycount.get() >= days);
+    const auto after = nlohmann::json::parse(u->ToString());
+    for (const char* k : {"logintimes", "loginnum", "logindaycount"})
+      FUZZ_CHECK(after[k].get<int64_t>() >= before[k].get<int64_t>());
   }
   return 0;
 }
@@ -106,18 +115,31 @@ int Settings(const uint8_t* data, size_t size) {
   StoreScope scope;
   const std::string in = text(data, size);
   for (const char* key : {"ints", "longs", "dict", "gifts", "time", "long"}) PlayerSaving::setString(key, in);
-  (void)PlayerSaving::getList<int32_t>("ints");
-  (void)PlayerSaving::getList<int64_t>("longs");
+  // A list that reads holds exactly the stored numbers: none cut down or wrapped.
+  const auto parsed = nlohmann::ordered_json::parse(in, nullptr, false);
+  auto sameNumbers = [&](const auto& list) {
+    if (!list) return;
+    FUZZ_CHECK(parsed.is_array() && parsed.size() == list->size());
+    for (size_t i = 0; i < list->size(); ++i) FUZZ_CHECK(jsonread::wholeNumber(parsed[i]) == int64_t((*list)[i]));
+  };
+  sameNumbers(PlayerSaving::getList<int32_t>("ints"));
+  sameNumbers(PlayerSaving::getList<int64_t>("longs"));
   (void)PlayerSaving::getDictionary<int32_t>("dict");
-  (void)PlayerSaving::getList<DispatchRecord>("gifts");
+  if (auto gifts = PlayerSaving::getList<DispatchRecord>("gifts")) {
+    FUZZ_CHECK(parsed.is_array() && parsed.size() == gifts->size());
+    for (size_t i = 0; i < gifts->size(); ++i) FUZZ_CHECK(jsonread::wholeNumber(parsed[i]["id"]) == (*gifts)[i].id);
+  }
   (void)PlayerSaving::getTime("time", eng::DateTime{});
   (void)PlayerSaving::getLong("long", 0);
   // The saved energy and its pending times, as a start reads them.
   PlayerSaving::setInteger(PlayerStrengthData::_playerStrengthKey, size > 0 ? data[0] : 0);
   PlayerSaving::setString(PlayerStrengthData::_playerRecoverTimeNodeKey, in);
+  scope.store.writes.clear();
   PlayerStrengthData energy;
   energy.Init();
   FUZZ_CHECK(energy._recoverTimeNode.size() <= size_t(PlayerStrengthData::StrengthMax));
+  // One start, at most two saves of the list (cut to the bar's size, then the due ones taken).
+  FUZZ_CHECK(scope.store.writes[PlayerStrengthData::_playerRecoverTimeNodeKey] <= 2);
   // Balances and the level as a start reads them.
   PlayerSaving::setString(PlayerLevel::_key, in);
   PlayerLevel level;
