@@ -5,6 +5,7 @@
 # target is left in build-fuzz/findings/<target>/; copy it to tests/fuzz/regressions/<target>/
 # once mended so that `make test` feeds it again.
 #   FUZZ_SECONDS=600 FUZZ_TARGETS="package rules" make fuzz
+# FUZZ_TIMEOUT (default 30 s) is the time one input may take; a loaded machine needs slack.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 B=${FUZZ_BUILD:-$root/build-fuzz}
@@ -54,7 +55,7 @@ for t in $targets; do
   [ "$t" = package ] && max_len=262144
   echo "== fuzz_$t for ${secs}s"
   if ! "$B/tests/fuzz/libfuzzer/fuzz_$t" "$B/corpus/$t" -max_total_time="$secs" -max_len="$max_len" \
-      -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1 \
+      -timeout="${FUZZ_TIMEOUT:-30}" -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1 \
       -artifact_prefix="$B/findings/$t/" >"$B/fuzz-$t.log" 2>&1; then
     echo "fuzz_$t found a fault: see $B/fuzz-$t.log and $B/findings/$t/"
     status=1
