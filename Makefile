@@ -4,8 +4,9 @@ BUILD ?= build
 JOBS ?= $(shell n=$$(nproc); m=$$(awk '/MemAvailable/ {print int($$2 / 1048576)}' /proc/meminfo); \
           [ "$$m" -lt "$$n" ] 2>/dev/null && n=$$m; [ "$$n" -lt 1 ] && n=1; echo $$n)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build play test bench crashtest clean
+.PHONY: deps configure build play test bench crashtest fuzz clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -29,6 +30,10 @@ bench: build
 CRASH_RUNS ?= 200
 crashtest: build
 	python3 tests/crash/crashtest.py ./$(BUILD)/app/petalune --runs $(CRASH_RUNS) $(if $(SEED),--seed $(SEED))
+
+# libFuzzer targets of tests/fuzz, built with clang into build-fuzz, FUZZ_SECONDS each.
+fuzz:
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash tests/fuzz/run.sh
 
 clean:
 	rm -rf $(BUILD)

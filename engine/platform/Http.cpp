@@ -35,10 +35,27 @@ bool isSafeHeader(std::string_view name, std::string_view value) {
   return true;
 }
 
-size_t onBody(char* data, size_t size, size_t n, void* user) {
-  static_cast<HttpRequest*>(user)->body.append(data, size * n);
-  return size * n;
-}
+}  // namespace
+
+// Stops a body at the request's limit: curl ends a transfer whose callback takes less than it
+// was given.
+struct HttpTransfer {
+  static size_t onBody(char* data, size_t size, size_t n, void* user) {
+    auto* r = static_cast<HttpRequest*>(user);
+    const size_t len = size * n;
+    if (r->body.size() + len > r->maxBody_) {
+      r->tooLarge = true;
+      r->body.clear();
+      r->body.shrink_to_fit();
+      return 0;
+    }
+    r->body.append(data, len);
+    return len;
+  }
+  static int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t);
+};
+
+namespace {
 
 size_t onHeader(char* data, size_t size, size_t n, void* user) {
   auto* req = static_cast<HttpRequest*>(user);
@@ -60,14 +77,12 @@ void globalInit() {
 }  // namespace
 
 // curl's view of a transfer's progress.
-struct HttpTransfer {
-  static int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t) {
-    auto* r = static_cast<HttpRequest*>(user);
-    r->bytesNow_ = static_cast<uint64_t>(std::max<curl_off_t>(0, dlNow));
-    r->bytesTotal_ = static_cast<uint64_t>(std::max<curl_off_t>(0, dlTotal));
-    return 0;
-  }
-};
+int HttpTransfer::onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t) {
+  auto* r = static_cast<HttpRequest*>(user);
+  r->bytesNow_ = static_cast<uint64_t>(std::max<curl_off_t>(0, dlNow));
+  r->bytesTotal_ = static_cast<uint64_t>(std::max<curl_off_t>(0, dlTotal));
+  return 0;
+}
 
 double HttpRequest::progress() const {
   if (done_) return 1.0;
@@ -116,17 +131,20 @@ bool Http::isAllowedUrl(std::string_view url) {
   return sep + 3 < url.size();
 }
 
-std::shared_ptr<HttpRequest> Http::get(const std::string& url, double timeoutSeconds, const Headers& extraHeaders) {
+std::shared_ptr<HttpRequest> Http::get(const std::string& url, double timeoutSeconds, const Headers& extraHeaders,
+                                       uint64_t maxBodyBytes) {
   auto req = std::make_shared<HttpRequest>();
   req->url_ = url;
+  req->maxBody_ = maxBodyBytes;
   req->method_ = HttpRequest::Method::Get;
   return start(std::move(req), timeoutSeconds, extraHeaders, "");
 }
 
 std::shared_ptr<HttpRequest> Http::post(const std::string& url, std::string body, const std::string& contentType,
-                                        double timeoutSeconds, const Headers& extraHeaders) {
+                                        double timeoutSeconds, const Headers& extraHeaders, uint64_t maxBodyBytes) {
   auto req = std::make_shared<HttpRequest>();
   req->url_ = url;
+  req->maxBody_ = maxBodyBytes;
   req->method_ = HttpRequest::Method::Post;
   req->requestBody_ = std::move(body);
   return start(std::move(req), timeoutSeconds, extraHeaders, contentType);
@@ -170,7 +188,10 @@ std::shared_ptr<HttpRequest> Http::start(std::shared_ptr<HttpRequest> req, doubl
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent_.c_str());
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, req->errorBuffer_);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, HttpTransfer::onBody);
+  // A Content-Length past the limit is refused before any of the body is read.
+  if (req->maxBody_ < uint64_t(INT64_MAX))
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req->maxBody_));
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, req.get());
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, req.get());
@@ -255,8 +276,13 @@ void Http::poll() {
       long status = 0;
       curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &status);
       req->status = status;
-      if (result == CURLE_OK) {
+      if (result == CURLE_FILESIZE_EXCEEDED) req->tooLarge = true;
+      if (result == CURLE_OK && !req->tooLarge) {
         req->completed_ = true;
+      } else if (req->tooLarge) {
+        req->body.clear();
+        req->error = "response body larger than " + std::to_string(req->maxBody_) + " bytes";
+        spdlog::error("http: {}: {}", req->url_, req->error);
       } else {
         req->timedOut = result == CURLE_OPERATION_TIMEDOUT;
         req->error = req->errorBuffer_[0] ? req->errorBuffer_ : curl_easy_strerror(result);

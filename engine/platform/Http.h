@@ -40,6 +40,9 @@ class HttpRequest {
   Headers headers;      // response headers of the final response, in order
   bool timedOut = false;
   bool cancelled = false;
+  // The body outgrew the request's limit (declared or as it arrived, after decoding): the
+  // transfer was stopped and `body` cleared.
+  bool tooLarge = false;
   std::string error;    // why it failed; empty when ok()
   // Called once from Http::poll() when the request ends (not on cancel).
   std::function<void(HttpRequest&)> onComplete;
@@ -52,6 +55,7 @@ class HttpRequest {
   bool done_ = false;
   bool completed_ = false;
   uint64_t bytesNow_ = 0, bytesTotal_ = 0;
+  uint64_t maxBody_ = 0;
   Http* owner_ = nullptr;
   void* easy_ = nullptr;          // CURL*
   void* requestHeaders_ = nullptr;  // curl_slist*
@@ -65,6 +69,9 @@ class HttpRequest {
 class Http {
  public:
   using Headers = HttpRequest::Headers;
+  // Largest response body a request takes unless it names its own limit. Counted after
+  // content decoding, so a small gzip reply cannot inflate past it.
+  static constexpr uint64_t kDefaultMaxBody = 16ull << 20;
 
   Http();
   ~Http();  // cancels what is in flight
@@ -72,10 +79,12 @@ class Http {
   Http& operator=(const Http&) = delete;
 
   // timeoutSeconds <= 0: no overall time limit.
+  // A body longer than maxBodyBytes ends the request failed, with tooLarge set.
   std::shared_ptr<HttpRequest> get(const std::string& url, double timeoutSeconds = 0,
-                                   const Headers& extraHeaders = {});
+                                   const Headers& extraHeaders = {}, uint64_t maxBodyBytes = kDefaultMaxBody);
   std::shared_ptr<HttpRequest> post(const std::string& url, std::string body, const std::string& contentType,
-                                    double timeoutSeconds = 0, const Headers& extraHeaders = {});
+                                    double timeoutSeconds = 0, const Headers& extraHeaders = {},
+                                    uint64_t maxBodyBytes = kDefaultMaxBody);
 
   // Moves transfers on and calls the callbacks of those that ended. Never blocks.
   void poll();

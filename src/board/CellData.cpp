@@ -3,9 +3,10 @@
 #include <spdlog/spdlog.h>
 
 #include "catalogue/ItemRules.h"
+#include "common/JsonRead.h"
 
 namespace {
-int32_t ceilDiv3(int32_t v) { return v <= 0 ? 0 : (v + 2) / 3; }
+int32_t ceilDiv3(int32_t v) { return v <= 0 ? 0 : v / 3 + (v % 3 != 0); }
 }  // namespace
 
 CellData CellData::New(const ItemRule& rule, int32_t maxLevel, ::ShowType show, int32_t startStock, int64_t now) {
@@ -146,31 +147,52 @@ bool ReadCellData(const nlohmann::json& j, CellData& out) {
   if (!j.is_object()) return false;
   try {
     CellData d;
-    auto num = [&](const char* k, auto& field) {
+    // Every number through the checked conversion, within the game's limits; one that does not
+    // read keeps the field's default (logged) and the cell stays.
+    auto num = [&](const char* k, auto& field, auto lo, auto hi) {
+      using T = std::decay_t<decltype(field)>;
       auto it = j.find(k);
-      if (it != j.end() && it->is_number()) field = it->get<std::decay_t<decltype(field)>>();
+      if (it == j.end() || it->is_null()) return;
+      field = jsonread::checkedIn<T>(jsonread::Json(*it), static_cast<T>(lo), static_cast<T>(hi), field,
+                                     std::string("saved cell \"") + k + "\"");
     };
-    num("Id", d.Id);
-    num("Species", d.Species);
-    num("Level", d.Level);
-    num("MaxLevel", d.MaxLevel);
+    constexpr int32_t kAny = INT32_MAX;
+    num("Id", d.Id, INT32_MIN, kAny);
+    num("Species", d.Species, INT32_MIN, kAny);
+    num("Level", d.Level, INT32_MIN, kAny);
+    num("MaxLevel", d.MaxLevel, INT32_MIN, kAny);
     if (auto it = j.find("Icon"); it != j.end() && it->is_string()) d.Icon = it->get<std::string>();
+    // A lock state or kind that does not read refuses the cell: guessing would unlock a
+    // locked item or make a producer of a plain one.
     int32_t show = 2, kind = 3;
-    num("ShowType", show);
-    num("DataType", kind);
+    if (auto it = j.find("ShowType"); it != j.end() && !it->is_null()) show = -1;
+    if (auto it = j.find("DataType"); it != j.end() && !it->is_null()) kind = -1;
+    num("ShowType", show, INT32_MIN, kAny);
+    num("DataType", kind, INT32_MIN, kAny);
     if (show < 0 || show > 2 || kind < 0 || kind > 4) {
       spdlog::error("saved cell has an unknown ShowType {} or DataType {}", show, kind);
       return false;
     }
     d.ShowType = static_cast<::ShowType>(show);
     d.DataType = static_cast<::DataType>(kind);
-    num("CurStock", d.CurStock);
-    num("MaxStock", d.MaxStock);
-    num("RecoverSpeed", d.RecoverSpeed);
-    num("SpeedUp", d.SpeedUp);
-    if (auto it = j.find("RecoverTimeNode"); it != j.end() && it->is_array())
-      d.RecoverTimeNode = it->get<std::vector<int64_t>>();
-    num("RecoverAllTimeNode", d.RecoverAllTimeNode);
+    num("CurStock", d.CurStock, INT32_MIN, kAny);
+    num("MaxStock", d.MaxStock, 0, limits::kMaxStock);
+    num("RecoverSpeed", d.RecoverSpeed, 0, limits::kMaxSeconds);
+    num("SpeedUp", d.SpeedUp, 0, limits::kMaxSeconds);
+    if (auto it = j.find("RecoverTimeNode"); it != j.end() && it->is_array()) {
+      // One pending time per missing unit: never more than a producer holds.
+      if (it->size() > size_t(limits::kMaxStock))
+        spdlog::error("saved cell holds {} pending times; the first {} are kept", it->size(), limits::kMaxStock);
+      std::vector<int64_t> times;
+      for (const auto& t : *it) {
+        if (times.size() == size_t(limits::kMaxStock)) break;
+        int64_t v = jsonread::checkedIn<int64_t>(jsonread::Json(t), 0, limits::kMaxTimeMs, -1,
+                                                 "saved cell \"RecoverTimeNode\" entry");
+        if (v >= 0) times.push_back(v);
+      }
+      d.RecoverTimeNode = std::move(times);
+    }
+    num("RecoverAllTimeNode", d.RecoverAllTimeNode, -limits::kMaxTimeMs, limits::kMaxTimeMs);
     if (auto it = j.find("UseEffect"); it != j.end() && it->is_string()) d.UseEffect = it->get<std::string>();
     if (d.DataType == ::DataType::Container && !d.RecoverTimeNode) d.RecoverTimeNode.emplace();
     out = std::move(d);

@@ -15,7 +15,7 @@
 #include "progression/PlayerData.h"
 
 namespace {
-int32_t ceilDiv3(int32_t v) { return v <= 0 ? 0 : (v + 2) / 3; }
+int32_t ceilDiv3(int32_t v) { return v <= 0 ? 0 : v / 3 + (v % 3 != 0); }
 }  // namespace
 
 CellDataMgr::CellDataMgr(ItemRules& rules, std::optional<std::string> layoutText) : rules_(rules) {
@@ -295,7 +295,7 @@ bool CellDataMgr::AddData(Index start, Index end) {
     return false;
   }
   if (r->iscontainer) SendMergeNewContainer(r->species, next);
-  int32_t stock = a->CurStock + b->CurStock + ceilDiv3(r->maxstock);
+  int32_t stock = jsonread::saturatingAdd(jsonread::saturatingAdd(a->CurStock, b->CurStock), ceilDiv3(r->maxstock));
   DeleteData(start, true);
   DeleteData(end, true);
   _datas[slot(end)] = CellData::New(*r, rules_.GetSpeciesMaxLevel(r->species), ShowType::Normal, stock,

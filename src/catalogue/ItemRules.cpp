@@ -5,21 +5,18 @@
 #include <charconv>
 
 #include "common/GlobalData.h"
+#include "common/JsonRead.h"
 
 namespace {
 
-int32_t readInt(const nlohmann::json& j, const char* key, int32_t def) {
+// Through the one checked conversion: a fraction, a text that is no number or a value beyond
+// [lo, hi] is the field's default, logged.
+int32_t readInt(const nlohmann::json& j, const char* key, int32_t def, int32_t lo = INT32_MIN,
+                int32_t hi = INT32_MAX) {
   auto it = j.find(key);
   if (it == j.end() || it->is_null()) return def;
-  if (it->is_number_integer()) return it->get<int32_t>();
-  if (it->is_number()) return static_cast<int32_t>(it->get<double>());
   if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
-  if (it->is_string()) {
-    int32_t v = def;
-    if (ParseInt32(it->get<std::string>(), v)) return v;
-  }
-  spdlog::error("mergeitemdata: field {} has an unreadable value {}", key, it->dump());
-  return def;
+  return jsonread::checkedIn<int32_t>(jsonread::Json(*it), lo, hi, def, std::string("mergeitemdata: field ") + key);
 }
 
 bool readBool(const nlohmann::json& j, const char* key) {
@@ -87,6 +84,11 @@ std::optional<std::vector<SimpleItemData>> ParseItemList(const std::string& owne
       spdlog::info("current value is invalid, taskID ==>{}", owner);
       continue;
     }
+    if (count < 0 || count > limits::kMaxItemCount) {
+      spdlog::error("{}: count {} of item {} is outside 0 to {}; entry skipped", owner, count, item,
+                    limits::kMaxItemCount);
+      continue;
+    }
     list.push_back({item, count});
   }
   return list;
@@ -102,8 +104,8 @@ void from_json(const nlohmann::json& j, ItemRule& r) {
   r.iscontainer = readBool(j, "iscontainer");
   r.canuse = readBool(j, "canuse");
   r.useeffect = readString(j, "useeffect");
-  r.maxstock = readInt(j, "maxstock", 0);
-  r.recoverspeed = readInt(j, "recoverspeed", 0);
+  r.maxstock = readInt(j, "maxstock", 0, 0, limits::kMaxStock);
+  r.recoverspeed = readInt(j, "recoverspeed", 0, 0, limits::kMaxSeconds);
   r.isdisposable = readBool(j, "isdisposable");
   r.disposableitem = readInt(j, "disposableitem", 0);
   r.cansell = readBool(j, "cansell");
@@ -112,7 +114,7 @@ void from_json(const nlohmann::json& j, ItemRule& r) {
   r.production = readString(j, "production");
   r.parents = readString(j, "parents");
   r.unlockcost = readInt(j, "unlockcost", 0);
-  r.speedup = readInt(j, "speedup", 0);
+  r.speedup = readInt(j, "speedup", 0, 0, limits::kMaxSeconds);
   r.skipcost = readInt(j, "skipcost", 0);
   r.mergecreatitem = readInt(j, "mergecreatitem", -1);
 }

@@ -11,6 +11,16 @@
 
 #include "common/SimpleItemData.h"
 
+// The game's own limits for numbers that rule files and saves carry. Beyond them a value is
+// taken as unreadable: a producer of 10^8 units would fill memory with pending times, and
+// products of these values must stay within 64 bits.
+namespace limits {
+inline constexpr int32_t kMaxStock = 999;                    // units a producer holds or yields
+inline constexpr int32_t kMaxSeconds = 7 * 24 * 3600;        // recovery, speed-up and cooldown steps
+inline constexpr int32_t kMaxItemCount = 999;                // one entry of an item-list text
+inline constexpr int64_t kMaxTimeMs = 253402300799999;       // 9999-12-31 23:59:59.999 UTC
+}  // namespace limits
+
 // What a consumable gives.
 enum class UseEffectType : int32_t { Exp = 0, Strength = 1, Coin = 2, Diamonds = 3 };
 
@@ -91,6 +101,6 @@ std::vector<std::string> SplitText(const std::string& s, char sep);
 // Whole-text decimal parse; false when the text is not an integer.
 bool ParseInt32(const std::string& s, int32_t& out);
 // The entries of an item-list text ("id:count|id:count"), in text order. An entry that is not
-// two numbers is skipped (logged with `owner`, the order or level it belongs to); an empty text
+// two numbers, or whose count lies outside 0 to limits::kMaxItemCount, is skipped (logged with `owner`, the order or level it belongs to); an empty text
 // gives nothing (logged).
 std::optional<std::vector<SimpleItemData>> ParseItemList(const std::string& owner, const std::string& text);

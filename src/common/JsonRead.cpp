@@ -66,12 +66,22 @@ std::optional<std::string> Convert<std::string>::from(const Json& v) {
   return std::nullopt;
 }
 
-void logUnreadable(std::string_view what, const Json& v, std::string_view kind) {
-  // Enough of the value to recognise it; a hostile document may hold megabytes.
+namespace {
+// Enough of the value to recognise it; a hostile document may hold megabytes.
+std::string shown(const Json& v) {
   constexpr size_t kShown = 80;
-  std::string shown = v.dump(-1, ' ', false, Json::error_handler_t::replace);
-  if (shown.size() > kShown) shown = shown.substr(0, kShown) + "...";
-  spdlog::error("{} is {}, not {}; ignored", what, shown, kind);
+  std::string s = v.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (s.size() > kShown) s = s.substr(0, kShown) + "...";
+  return s;
+}
+}  // namespace
+
+void logUnreadable(std::string_view what, const Json& v, std::string_view kind) {
+  spdlog::error("{} is {}, not {}; ignored", what, shown(v), kind);
+}
+
+void logOutOfRange(std::string_view what, const Json& v, std::string_view range) {
+  spdlog::error("{} is {}, outside {}; ignored", what, shown(v), range);
 }
 
 }  // namespace jsonread

@@ -4,7 +4,9 @@
 // JSON form (20.0, "20"), is taken; anything else, or a number out of range, leaves the
 // caller's fallback in place with a logged error. Nothing here throws.
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -79,6 +81,8 @@ struct Convert<std::vector<E>> {
 
 // Logs that `what` could not be read from `v` as `kind`; the caller keeps its fallback.
 void logUnreadable(std::string_view what, const Json& v, std::string_view kind);
+// Logs that `v`, read for `what`, lies outside `range`; the caller keeps its fallback.
+void logOutOfRange(std::string_view what, const Json& v, std::string_view range);
 
 // One checked conversion: `v` as T, or `fallback` with a logged error that names `what`.
 template <class T>
@@ -86,6 +90,39 @@ T checked(const Json& v, T fallback, std::string_view what) {
   if (auto c = Convert<T>::from(v)) return std::move(*c);
   logUnreadable(what, v, Convert<T>::kind);
   return fallback;
+}
+
+// The value as T when it also lies in [lo, hi] (the game's own limits for that value), else
+// `fallback` with a logged error naming `what`.
+template <class T>
+T checkedIn(const Json& v, T lo, T hi, T fallback, std::string_view what) {
+  auto c = Convert<T>::from(v);
+  if (c && *c >= lo && *c <= hi) return *c;
+  if (c)
+    logOutOfRange(what, v, std::to_string(lo) + " to " + std::to_string(hi));
+  else
+    logUnreadable(what, v, Convert<T>::kind);
+  return fallback;
+}
+
+// Member `name` of a stored record, converted as T; throws std::runtime_error naming it when it
+// is absent or does not convert, for readers that reject the whole record.
+template <class T>
+T requiredField(const Json& obj, const char* name) {
+  auto it = obj.find(name);
+  if (it == obj.end()) throw std::runtime_error(std::string("member \"") + name + "\" is missing");
+  if (auto c = Convert<T>::from(*it)) return std::move(*c);
+  throw std::runtime_error(std::string("member \"") + name + "\" is not " + Convert<T>::kind);
+}
+
+// a + b for counters that come from outside (a stored 2147483647 plus one more start): held
+// at T's bounds instead of wrapping.
+template <class T>
+  requires std::is_integral_v<T>
+constexpr T saturatingAdd(T a, T b) {
+  T r{};
+  if (!__builtin_add_overflow(a, b, &r)) return r;
+  return b > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
 }
 
 // Reads member `name` of the object `obj` into `out` with `convert` (Json -> optional<T>).

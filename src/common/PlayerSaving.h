@@ -2,12 +2,15 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "common/JsonRead.h"
 #include "engine/core/DateTime.h"
 
 namespace eng {
@@ -18,13 +21,16 @@ class SettingsStore;
 // in the order given (declare them in declaration order), e.g.
 //   struct DispatchItem { int32_t id = 0; };
 //   PETALUNE_SAVE_RECORD(DispatchItem, id)      ->  {"id":101}
-// A missing member or one of the wrong type makes the stored text unreadable.
+// A missing member, one of the wrong type or a number out of the field's range makes the
+// stored text unreadable.
+#define PETALUNE_SAVE_FIELD_FROM(v1)                                                            \
+  nlohmann_json_t.v1 = jsonread::requiredField<std::decay_t<decltype(nlohmann_json_t.v1)>>(nlohmann_json_j, #v1);
 #define PETALUNE_SAVE_RECORD(Type, ...)                                                        \
   inline void to_json(nlohmann::ordered_json& nlohmann_json_j, const Type& nlohmann_json_t) { \
     NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(NLOHMANN_JSON_TO, __VA_ARGS__))                 \
   }                                                                                            \
   inline void from_json(const nlohmann::ordered_json& nlohmann_json_j, Type& nlohmann_json_t) { \
-    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(NLOHMANN_JSON_FROM, __VA_ARGS__))               \
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(PETALUNE_SAVE_FIELD_FROM, __VA_ARGS__))         \
   }                                                                                            \
   NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Type, __VA_ARGS__)
 
@@ -39,6 +45,19 @@ std::string getText(const std::string& name);
 // from name, so the caller's default applies from now on instead of failing at every start.
 void setAside(const std::string& name, const std::string& text, const char* what,
               const std::string& reason);
+// One stored element as T: numbers and texts through the checked conversion (a number out of
+// T's range is unreadable, never cut down), records through their from_json. Throws when the
+// element does not read.
+template <class T>
+T element(const nlohmann::ordered_json& j) {
+  if constexpr (std::is_integral_v<T> || std::is_same_v<T, std::string>) {
+    auto c = jsonread::Convert<T>::from(j);
+    if (!c) throw std::runtime_error(std::string("an element is not ") + jsonread::Convert<T>::kind);
+    return std::move(*c);
+  } else {
+    return j.template get<T>();
+  }
+}
 }  // namespace saving_detail
 
 // One write or one read of one key; built per call, never cached.
@@ -113,7 +132,7 @@ class SaveObjDic : public saveObj {
       auto j = nlohmann::ordered_json::parse(text);
       if (!j.is_object()) throw std::runtime_error("not a JSON object");
       Map parsed;
-      for (auto it = j.begin(); it != j.end(); ++it) parsed[it.key()] = it.value().template get<T>();
+      for (auto it = j.begin(); it != j.end(); ++it) parsed[it.key()] = saving_detail::element<T>(it.value());
       value = std::move(parsed);
     } catch (const std::exception& e) {
       saving_detail::setAside(name, text, "dictionary", e.what());
@@ -143,7 +162,7 @@ class SaveObjList : public saveObj {
       if (!j.is_array()) throw std::runtime_error("not a JSON array");
       std::vector<T> parsed;
       parsed.reserve(j.size());
-      for (const auto& e : j) parsed.push_back(e.template get<T>());
+      for (const auto& e : j) parsed.push_back(saving_detail::element<T>(e));
       value = std::move(parsed);
     } catch (const std::exception& e) {
       saving_detail::setAside(name, text, "list", e.what());

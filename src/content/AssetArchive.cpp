@@ -9,7 +9,7 @@
 std::shared_ptr<AssetArchive> AssetArchive::fromBytes(std::string name, std::string_view bytes, std::string* error) {
   std::string storage, err;
   pkgfmt::BodyView body;
-  if (!pkgfmt::decodeFile(bytes, storage, body, err)) {
+  if (!pkgfmt::decodeFile(bytes, storage, body, err, ContentSettings::decodeLimits())) {
     if (error) *error = err;
     return nullptr;
   }

@@ -173,7 +173,7 @@ eng::Routine AsyncTaskLoader::DownloadArchive(std::shared_ptr<DownloadArchiveObj
     done(nullptr, http ? "no archive address" : "no HTTP client");
     co_return;
   }
-  auto req = http->get(obj->downloadUrl, ContentSettings::archiveTimeout);
+  auto req = http->get(obj->downloadUrl, ContentSettings::archiveTimeout, {}, ContentSettings::archiveMaxBytes);
   obj->webRequest = req;
   co_await eng::WaitFor{req};
   if (!httpSucceeded(*req)) {
@@ -245,7 +245,7 @@ eng::Routine AsyncTaskLoader::pictureJob(std::string path, eng::Node* showObj, s
   } else {
     eng::Http* http = eng::services().http;
     if (http) {
-      auto req = http->get(path);
+      auto req = http->get(path, 0, {}, ContentSettings::pictureMaxBytes);
       if (obj) obj->webRequest = req;
       co_await eng::WaitFor{req};
       if (obj) obj->webRequest.reset();
@@ -332,7 +332,7 @@ eng::Routine AsyncTaskLoader::picturePath(std::string path, eng::Node* showObj, 
       if (showObj) forget(gid, path);
       co_return;
     }
-    auto req = http->get(address);
+    auto req = http->get(address, 0, {}, ContentSettings::pictureMaxBytes);
     co_await eng::WaitFor{req};
     if (!httpSucceeded(*req)) {
       spdlog::error("taskloader下载错误:{},{}", httpError(*req), address);
@@ -375,7 +375,7 @@ eng::Routine AsyncTaskLoader::txtLoader(std::shared_ptr<DownloadObj> obj, std::s
     finishJob(obj, false);
     co_return;
   }
-  auto req = http->get(obj->downloadUrl, ContentSettings::textTimeout);
+  auto req = http->get(obj->downloadUrl, ContentSettings::textTimeout, {}, ContentSettings::configMaxBytes);
   obj->webRequest = req;
   co_await eng::WaitFor{req};
   if (!httpSucceeded(*req)) {
@@ -402,7 +402,7 @@ eng::Routine AsyncTaskLoader::txtLoader(std::string path, std::shared_ptr<std::s
   eng::Http* http = eng::services().http;
   const std::string address = GlobalData::resUrl + "/" + path;
   if (!http || GlobalData::resUrl.empty()) co_return;
-  auto req = http->get(address, ContentSettings::textTimeout);
+  auto req = http->get(address, ContentSettings::textTimeout, {}, ContentSettings::configMaxBytes);
   co_await eng::WaitFor{req};
   if (!httpSucceeded(*req)) {
     spdlog::error("taskloader下载错误:{},{}", httpError(*req), address);

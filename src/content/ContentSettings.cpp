@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include "common/GlobalData.h"
+#include "content/PkgCodec.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Http.h"
@@ -12,6 +13,15 @@ double ContentSettings::configTimeout = 10;
 double ContentSettings::pkgTimeout = 10;
 double ContentSettings::textTimeout = 2;
 double ContentSettings::archiveTimeout = 5;
+
+uint64_t ContentSettings::configMaxBytes = 1ull << 20;
+uint64_t ContentSettings::pkgMaxBytes = 128ull << 20;
+uint64_t ContentSettings::pictureMaxBytes = 8ull << 20;
+uint64_t ContentSettings::archiveMaxBytes = 128ull << 20;
+uint64_t ContentSettings::pkgBodyMaxBytes = 512ull << 20;
+uint64_t ContentSettings::lzmaMemLimit = 256ull << 20;
+
+pkgfmt::Limits ContentSettings::decodeLimits() { return {pkgBodyMaxBytes, lzmaMemLimit}; }
 
 eng::Files* ContentSettings::files(const char* what) {
   eng::Files* f = eng::services().files;

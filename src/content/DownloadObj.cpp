@@ -208,7 +208,7 @@ bool DownloadPkgObj::ProcessPKG(const std::string& _d, const std::string& filena
     return true;
   }
   std::string body, err;
-  if (!pkgfmt::decompress(_d, body, err)) {
+  if (!pkgfmt::decompress(_d, body, err, ContentSettings::decodeLimits())) {
     spdlog::error("package \"{}\" does not decompress: {}", filename, err);
     return false;
   }
@@ -319,7 +319,7 @@ eng::Routine DownloadPkgObj::LoadPkg(std::string filename, std::shared_ptr<bool>
   } else if (!http) {
     failure = "no HTTP client";
   } else {
-    auto req = http->get(url, ContentSettings::pkgTimeout);
+    auto req = http->get(url, ContentSettings::pkgTimeout, {}, ContentSettings::pkgMaxBytes);
     webRequest = req;
     co_await eng::WaitFor{req};
     webRequest.reset();

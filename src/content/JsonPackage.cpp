@@ -1,5 +1,6 @@
 #include "content/JsonPackage.h"
 
+#include <cctype>
 #include <set>
 
 #include <spdlog/spdlog.h>
@@ -20,6 +21,53 @@ nlohmann::ordered_json PkgInfo::toJson() const {
   }
   j["data"] = d;
   return j;
+}
+
+namespace {
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+bool JsonPackage::isGameFile(std::string_view name) {
+  // The path as the file system resolves it: "." and empty segments fall away.
+  std::string path;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view seg = name.substr(start, end - start);
+    if (!seg.empty() && seg != ".") {
+      if (!path.empty()) path += '/';
+      path += seg;
+    }
+    start = end + 1;
+  }
+  // The settings store (with its journal and the copies set aside), the save tables, the
+  // content settings, the log, the analytics queue, and the caches of packages, their
+  // completion markers and archives: none of them is content. Compared without case, for file
+  // systems that ignore it.
+  static constexpr std::string_view kOwn[] = {"settings.db", "settings.json", "gamedb", "petalune.log",
+                                              "analytics.jsonl", "res/data", "ArchiveCache"};
+  for (std::string_view own : kOwn) {
+    if (!startsWithNoCase(path, own)) continue;
+    // "gamedb" and "gamedb/x" are the folder; "settings.db-journal" and "petalune.log.1" are
+    // files beside the store and the log.
+    const bool isFolder = own == "gamedb" || own == "res/data" || own == "ArchiveCache";
+    if (!isFolder || path.size() == own.size() || path[own.size()] == '/') return true;
+  }
+  return path.empty();
+}
+
+std::string JsonPackage::markerText(const PkgInfo& info) {
+  // Entry names are bytes from outside: one that is not UTF-8 is written replaced, not thrown at.
+  return info.toJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::string JsonPackage::markerPath(const std::string& writableDir, int32_t pkgver, const std::string& filename) {
@@ -62,6 +110,11 @@ std::optional<PkgInfo> JsonPackage::GetJsonFromPkg(std::string_view bytes, const
   const std::string root = files->writableDir();
   bool allWritten = true;
   for (const pkgfmt::EntryView* e : kept) {
+    if (isGameFile(e->name)) {
+      spdlog::error("package \"{}\": entry \"{}\" would replace one of the game's own files; skipped", filename,
+                    e->name);
+      continue;
+    }
     const std::string path = root + "/" + std::string(e->name);
     std::string err;
     if (!eng::Files::writeAtomic(path, e->data, &err)) {
@@ -76,6 +129,6 @@ std::optional<PkgInfo> JsonPackage::GetJsonFromPkg(std::string_view bytes, const
     return info;
   }
   std::string err;
-  if (!eng::Files::writeAtomic(marker, info.toJson().dump(), &err)) spdlog::error("文件写入失败:{} Error:{}", marker, err);
+  if (!eng::Files::writeAtomic(marker, markerText(info), &err)) spdlog::error("文件写入失败:{} Error:{}", marker, err);
   return info;
 }

@@ -34,6 +34,14 @@ class JsonPackage {
   static std::optional<PkgInfo> GetJsonFromPkg(std::string_view bytes, const std::string& filename,
                                                std::string* error = nullptr);
 
+  // Whether an entry name lands on one of the game's own files or folders in the writable data
+  // directory (the settings store, the save tables, the log, the package and archive caches);
+  // such entries are never unpacked.
+  static bool isGameFile(std::string_view name);
+
+  // Text of the completion marker: the package as JSON; never throws, whatever the names hold.
+  static std::string markerText(const PkgInfo& info);
+
   // Path of the completion marker of a non-"json" package.
   static std::string markerPath(const std::string& writableDir, int32_t pkgver, const std::string& filename);
 };

@@ -162,40 +162,45 @@ bool compress(std::string_view body, std::string& out, std::string& error, uint3
   return true;
 }
 
-bool decompress(std::string_view file, std::string& out, std::string& error) {
+bool decompress(std::string_view file, std::string& out, std::string& error, const Limits& limits) {
   out.clear();
   if (file.size() < kHeaderSize) {
     error = "package file of " + std::to_string(file.size()) + " bytes is shorter than its 13-byte header";
     return false;
   }
+  const uint64_t maxBody = std::min(limits.maxBody, kMaxBodySize);
   const uint64_t declared = le64(reinterpret_cast<const unsigned char*>(file.data()) + 5);
   const bool known = declared != UINT64_MAX;
-  if (known && declared > kMaxBodySize) {
-    error = "package declares a body of " + std::to_string(declared) + " bytes";
+  if (known && declared > maxBody) {
+    error = "package declares a body of " + std::to_string(declared) + " bytes, more than the limit of " +
+            std::to_string(maxBody);
     return false;
   }
 
   lzma_stream strm = LZMA_STREAM_INIT;
-  lzma_ret r = lzma_alone_decoder(&strm, UINT64_MAX);
+  lzma_ret r = lzma_alone_decoder(&strm, std::max<uint64_t>(limits.memLimit, 1));
   if (r != LZMA_OK) {
     error = lzmaMessage(r);
     return false;
   }
-  // One buffer: sized from the header when it is known (one spare byte so that the decoder can
-  // read a trailing end marker without running out of room), grown otherwise.
-  out.resize(known ? size_t(declared) + 1 : std::max<size_t>(file.size() * 4, 4096));
+  // One buffer, grown as the stream produces: a declared size is believed only as far as the
+  // input could plausibly inflate, so a short file cannot make us allocate its claim up front.
+  // One spare byte lets the decoder read a trailing end marker without running out of room.
+  const uint64_t firstGuess = std::max<uint64_t>(uint64_t(file.size()) * 8, 1u << 16);
+  out.resize(size_t(known ? std::min(declared + 1, firstGuess) : std::min(firstGuess, maxBody)));
   strm.next_in = reinterpret_cast<const uint8_t*>(file.data());
   strm.avail_in = file.size();
   size_t written = 0;
   for (;;) {
     if (written == out.size()) {
-      if (out.size() >= kMaxBodySize) {
+      const uint64_t cap = known ? declared + 1 : maxBody;
+      if (out.size() >= cap) {
         lzma_end(&strm);
         out.clear();
-        error = "package body exceeds the size limit";
+        error = known ? "package body is longer than its header says" : "package body exceeds the size limit";
         return false;
       }
-      out.resize(std::min<size_t>(std::max<size_t>(out.size() * 2, 4096), kMaxBodySize));
+      out.resize(size_t(std::min<uint64_t>(std::max<uint64_t>(uint64_t(out.size()) * 2, 4096), cap)));
     }
     strm.next_out = reinterpret_cast<uint8_t*>(out.data()) + written;
     strm.avail_out = out.size() - written;
@@ -214,8 +219,9 @@ bool decompress(std::string_view file, std::string& out, std::string& error) {
   return true;
 }
 
-bool decodeFile(std::string_view file, std::string& storage, BodyView& out, std::string& error) {
-  if (!decompress(file, storage, error)) return false;
+bool decodeFile(std::string_view file, std::string& storage, BodyView& out, std::string& error,
+                const Limits& limits) {
+  if (!decompress(file, storage, error, limits)) return false;
   return parseBody(storage, out, error);
 }
 

@@ -13,6 +13,15 @@ namespace pkgfmt {
 inline constexpr size_t kHeaderSize = 13;
 // Refuse bodies larger than this whatever the header claims (a corrupt or hostile size).
 inline constexpr uint64_t kMaxBodySize = 1ull << 30;
+// What liblzma may allocate for one stream: the dictionary the header declares plus the
+// decoder's own state. A header declaring 4 GiB is refused instead of allocated.
+inline constexpr uint64_t kDefaultMemLimit = 256ull << 20;
+
+// Limits of one decompression: the game takes them from its content settings.
+struct Limits {
+  uint64_t maxBody = kMaxBodySize;
+  uint64_t memLimit = kDefaultMemLimit;
+};
 
 struct Entry {
   std::string name;
@@ -42,11 +51,14 @@ std::string encodeBody(int32_t version, const std::vector<Entry>& entries);
 bool parseBody(std::string_view body, BodyView& out, std::string& error);
 
 // LZMA-alone container. compress writes the real uncompressed size and no end marker, as the
-// LZMA SDK's own encoder does. decompress reads any LZMA-alone file (known or unknown size).
+// LZMA SDK's own encoder does. decompress reads any LZMA-alone file (known or unknown size)
+// within `limits`: a larger declared or actual body, or a dictionary past the memory limit, is
+// an error, found before that much is allocated.
 bool compress(std::string_view body, std::string& out, std::string& error, uint32_t preset = 9);
-bool decompress(std::string_view file, std::string& out, std::string& error);
+bool decompress(std::string_view file, std::string& out, std::string& error, const Limits& limits = {});
 
 // Both steps: file bytes -> body buffer (kept in `storage`) -> entries viewing into it.
-bool decodeFile(std::string_view file, std::string& storage, BodyView& out, std::string& error);
+bool decodeFile(std::string_view file, std::string& storage, BodyView& out, std::string& error,
+                const Limits& limits = {});
 
 }  // namespace pkgfmt

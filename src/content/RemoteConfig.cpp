@@ -88,7 +88,7 @@ eng::Routine MainRoot::LoadCdnConfig() {
   else if (!http)
     failure = "no HTTP client";
   else {
-    req = http->get(url, ContentSettings::configTimeout);
+    req = http->get(url, ContentSettings::configTimeout, {}, ContentSettings::configMaxBytes);
     co_await eng::WaitFor{req};
     if (!req->ok() || req->status < 200 || req->status >= 300)
       failure = req->ok() ? "HTTP/1.1 " + std::to_string(req->status) : req->error;

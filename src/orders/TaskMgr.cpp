@@ -12,6 +12,7 @@
 #include "common/EventDispatcher.h"
 #include "common/GameData.h"
 #include "common/GlobalData.h"
+#include "common/JsonRead.h"
 #include "common/PlayerSaving.h"
 #include "common/PrefsKey.h"
 #include "progression/PlayerData.h"
@@ -113,8 +114,9 @@ std::optional<TaskItemMap> TaskMgr::ConvertTaskItem(const std::string& id, const
   auto list = ParseItemList(id, text);
   if (!list) return std::nullopt;
   TaskItemMap m;
-  for (const auto& [item, count] : *list) {
-    if (std::none_of(m.begin(), m.end(), [&](auto& p) { return p.first == item; })) m.emplace_back(item, count);
+  for (const auto& e : *list) {
+    const int32_t item = e.itemID;
+    if (std::none_of(m.begin(), m.end(), [&](auto& p) { return p.first == item; })) m.emplace_back(item, e.count);
     taskNeedItemDict[item] = 1;
   }
   return m;
@@ -337,7 +339,7 @@ bool TaskMgr::GetGroupReward(const std::string& id, int32_t stage) {
   if (!GetReward(id, it->second.taskGroupItem, 1)) return false;
   VantEventObject(VantEventType::Task, "stagepage", "stage_complete", "content").addInt("sequence", stage).SentEvent();
   VantUserObject(UserLogType::Update, "stage_count").addString("stage" + std::to_string(stage)).SentEvent();
-  currentStage_ = stage + 1;
+  currentStage_ = jsonread::saturatingAdd(stage, 1);
   PlayerSaving::setInteger(PrefsKey::CurrentTaskStage, currentStage_);
   GetGroupDataByID(stageKey(currentStage_));
   GamePanels::Get().CloseTaskPanel();

@@ -4,11 +4,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "common/JsonRead.h"
+#include "common/PlayerSaving.h"
 #include "engine/core/DateTime.h"
 #include "persistence/DB.h"
-#include "common/PlayerSaving.h"
 
 // A saved member of a record: reads like the value, and every assignment (or edit) marks the
 // record as holding unsaved changes.
@@ -31,9 +33,13 @@ class Saved {
     *dirty_ = true;
     return v_;
   }
+  // Counters loaded from the file may already stand at their limit: they stay there.
   template <class D>
   Saved& operator+=(const D& d) {
-    v_ += d;
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>)
+      v_ = jsonread::saturatingAdd<T>(v_, static_cast<T>(d));
+    else
+      v_ += d;
     *dirty_ = true;
     return *this;
   }

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "analytics/VantAnalytics.h"
 #include "catalogue/ItemRules.h"
 #include "common/ClientTimer.h"
@@ -12,7 +14,7 @@
 // ---------------------------------------------------------------- PlayerMonetaryData
 
 void PlayerMonetaryData::AddGold(int32_t n) {
-  GoldNum += n;
+  GoldNum = jsonread::saturatingAdd(GoldNum, n);
   spdlog::info("增加金币到：{}", GoldNum);
   EventDispatcher::Send(EventName::Monetary_Gold_Refresh, GoldNum);
   SetData();
@@ -26,7 +28,7 @@ void PlayerMonetaryData::ReduceGold(int32_t n) {
 }
 
 void PlayerMonetaryData::AddDiamonds(int32_t n) {
-  DiamondsNum += n;
+  DiamondsNum = jsonread::saturatingAdd(DiamondsNum, n);
   spdlog::info("增加钻石到：{}", DiamondsNum);
   EventDispatcher::Send(EventName::Monetary_Diamonds_Refresh, DiamondsNum);
   SetData();
@@ -73,6 +75,12 @@ void PlayerStrengthData::Init() {
     StrengthNum = PlayerSaving::getInteger(_playerStrengthKey, 0);
     spdlog::info("获取玩家体力值：{}", StrengthNum);
     _recoverTimeNode = PlayerSaving::getList<int64_t>(_playerRecoverTimeNodeKey, {});
+    // One pending time per missing point: more than the maximum never came from this game.
+    if (_recoverTimeNode.size() > size_t(StrengthMax)) {
+      spdlog::error("_playerRecoverTimeNode holds {} times; the first {} are kept", _recoverTimeNode.size(), StrengthMax);
+      _recoverTimeNode.resize(StrengthMax);
+      SaveList();
+    }
     std::string times;
     for (int64_t t : _recoverTimeNode) times += std::to_string(t) + ",";
     spdlog::info("获取玩家体力恢复节点:{0}", times);
@@ -84,11 +92,13 @@ void PlayerStrengthData::Init() {
     SaveList();
   }
   int64_t now = ClientTimer::CurTimeStamp();
-  int32_t due = 0;
-  while (!_recoverTimeNode.empty() && _recoverTimeNode.front() <= now) {
-    _recoverTimeNode.erase(_recoverTimeNode.begin());
+  // Every point that fell due while the game was closed, in one go and one save.
+  const auto firstPending = std::find_if(_recoverTimeNode.begin(), _recoverTimeNode.end(),
+                                         [now](int64_t t) { return t > now; });
+  const auto due = static_cast<int32_t>(firstPending - _recoverTimeNode.begin());
+  if (due > 0) {
+    _recoverTimeNode.erase(_recoverTimeNode.begin(), firstPending);
     SaveList();
-    ++due;
   }
   RecoverAddStrength(due);
   if (StrengthNum < StrengthMax) {
@@ -115,7 +125,7 @@ void PlayerStrengthData::ReduceStrength(int32_t num) {
 }
 
 void PlayerStrengthData::AddStrength(int32_t num) {
-  StrengthNum += num;
+  StrengthNum = jsonread::saturatingAdd(StrengthNum, num);
   spdlog::info("增加体力值到：{}", StrengthNum);
   SaveCount();
   EventDispatcher::Send(EventName::PlayerStrength_Refresh, StrengthNum);
@@ -139,7 +149,7 @@ void PlayerStrengthData::AddStrength(int32_t num) {
 }
 
 void PlayerStrengthData::RecoverAddStrength(int32_t num) {
-  StrengthNum += num;
+  StrengthNum = jsonread::saturatingAdd(StrengthNum, num);
   SaveCount();
   EventDispatcher::Send(EventName::PlayerStrength_Refresh, StrengthNum);
 }
@@ -190,7 +200,7 @@ void PlayerLevel::InitRule(std::optional<std::string> text) {
     if (auto it = row.find("level"); it != row.end())
       r.level = it->is_string() ? it->get<std::string>() : it->dump();
     if (auto it = row.find("exp"); it != row.end() && !it->is_null())
-      r.exp = jsonread::checked<int32_t>(*it, r.exp, "playerLv.json level " + r.level + " \"exp\"");
+      r.exp = jsonread::checked<int32_t>(jsonread::Json(*it), r.exp, "playerLv.json: exp of level " + r.level);
     if (auto it = row.find("rewarditem"); it != row.end() && it->is_string()) r.rewarditem = it->get<std::string>();
     _rules.push_back(std::move(r));
   }
@@ -229,7 +239,7 @@ bool PlayerLevel::CanLvUp() const {
 }
 
 void PlayerLevel::AddExp(int32_t value) {
-  _curExp += value;
+  _curExp = jsonread::saturatingAdd(_curExp, value);
   EventDispatcher::Send(EventName::PlayerLvExp_Refresh, _curLevel, _curExp);
   SetData();
 }
@@ -240,7 +250,7 @@ bool PlayerLevel::LvUp() {
     spdlog::error("level {} has no row in playerLv.json; no level-up", _curLevel);
     return false;
   }
-  _curLevel += 1;
+  _curLevel = jsonread::saturatingAdd(_curLevel, 1);
   _curExp -= *need;
   EventDispatcher::Send(EventName::PlayerLvExp_Refresh, _curLevel, _curExp);
   SetData();
@@ -337,7 +347,7 @@ void PlayerData::AddUseEffest(int32_t itemId, int32_t multiple) {
     return;
   }
   for (const auto& [kind, amount] : rules_->GetUseEffect(itemId)) {
-    int32_t v = multiple * amount;
+    const auto v = static_cast<int32_t>(std::clamp<int64_t>(int64_t(multiple) * amount, INT32_MIN, INT32_MAX));
     switch (kind) {
       case UseEffectType::Exp: _playerLevel.AddExp(v); break;
       case UseEffectType::Strength: _playerStrengthData.AddStrength(v); break;
@@ -368,6 +378,7 @@ int32_t PlayerData::getFirGiftID() {
 }
 
 void PlayerData::GrantRewardItems(const std::vector<SimpleItemData>& rewards, int32_t mul) {
+  bool gifted = false;
   for (const auto& r : rewards) {
     const ItemRule* rule = rules_ ? rules_->GetItemRule(r.itemID) : nullptr;
     if (!rule) {
@@ -375,11 +386,18 @@ void PlayerData::GrantRewardItems(const std::vector<SimpleItemData>& rewards, in
       spdlog::error("reward item {} is not in the catalogue; skipped", r.itemID);
       continue;
     }
-    int32_t n = mul * r.count;
+    int64_t wide = int64_t(mul) * r.count;
+    const auto n = static_cast<int32_t>(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX));
     if (rule->canuse) {
       AddUseEffest(r.itemID, n);
-    } else {
-      for (int32_t i = 0; i < n; ++i) AddGift(DispatchItem{r.itemID});
+    } else if (n > 0) {
+      // One action, one save: the whole list is written once however many items it brings.
+      giftList.insert(giftList.end(), size_t(n), DispatchItem{r.itemID});
+      gifted = true;
     }
+  }
+  if (gifted) {
+    SaveGifts();
+    EventDispatcher::Send(EventName::GiftItem_Change);
   }
 }

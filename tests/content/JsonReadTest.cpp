@@ -73,3 +73,38 @@ TEST(JsonRead, MembersByName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JsonRead, LimitsOfTheGameAndCountersThatStayAtTheirBounds) {
+  struct Case {
+    const char* json;
+    int32_t value;
+    const char* logged;  // nullptr: taken without a log
+  };
+  const Case cases[] = {
+      {"0", 0, nullptr},      {"999", 999, nullptr},         {R"("12")", 12, nullptr},
+      {"1000", -1, "outside 0 to 999"}, {"-1", -1, "outside 0 to 999"}, {"1e8", -1, "outside 0 to 999"},
+      {"1e20", -1, "not a 32-bit whole number"}, {R"("x")", -1, "not a 32-bit whole number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    eng::LogCapture cap;
+    EXPECT_EQ(jsonread::checkedIn<int32_t>(Json::parse(c.json), 0, 999, -1, "stock"), c.value);
+    if (c.logged)
+      EXPECT_TRUE(cap.contains(spdlog::level::err, c.logged)) << cap.text();
+    else
+      EXPECT_FALSE(cap.contains(spdlog::level::err, "stock")) << cap.text();
+  }
+  EXPECT_EQ(jsonread::saturatingAdd<int32_t>(INT32_MAX, 1), INT32_MAX);
+  EXPECT_EQ(jsonread::saturatingAdd<int32_t>(INT32_MIN, -1), INT32_MIN);
+  EXPECT_EQ(jsonread::saturatingAdd<int32_t>(INT32_MAX, -1), INT32_MAX - 1);
+  EXPECT_EQ(jsonread::saturatingAdd<int64_t>(INT64_MAX - 2, 5), INT64_MAX);
+  // A record field: present and in range, or the whole record is refused.
+  const Json rec = Json::parse(R"({"id":5,"big":1e20})");
+  EXPECT_EQ(jsonread::requiredField<int32_t>(rec, "id"), 5);
+  EXPECT_THROW(jsonread::requiredField<int32_t>(rec, "big"), std::runtime_error);
+  EXPECT_THROW(jsonread::requiredField<int32_t>(rec, "none"), std::runtime_error);
+}
+
+}  // namespace

@@ -3,9 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ContentWorld.h"
 #include "content/JsonPackage.h"
 #include "content/RemoteConfig.h"
+#include "ContentWorld.h"
 #include "engine/core/Log.h"
 
 using namespace content_test;
@@ -93,6 +93,53 @@ TEST_F(PackageLoad, AnEntryThatCannotBeWrittenIsLoggedAndLeavesNoMarker) {
   EXPECT_EQ(readFile(world->dataDir() / "other.bin"), "y");  // the rest still unpacks
   // Without the marker the next start unpacks again instead of trusting missing files.
   EXPECT_FALSE(fs::exists(world->dataDir() / "res/data/2/game.dataok"));
+}
+
+// The game's own files in the writable folder are never content: an entry that names one is
+// skipped (logged) and the rest of the package unpacks.
+TEST_F(PackageLoad, EntriesNeverLandOnTheGamesOwnFiles) {
+  struct Case {
+    const char* name;
+    bool own;
+  };
+  const Case cases[] = {
+      {"settings.db", true},        {"settings.db-journal", true}, {"Settings.DB", true},
+      {"./settings.db", true},      {"settings.json", true},       {"gamedb/db_userdata.dat", true},
+      {"gamedb", true},             {"petalune.log", true},        {"petalune.log.1", true},
+      {"analytics.jsonl", true},    {"res/data/2/json.data", true}, {"res/data/2/game.dataok", true},
+      {"ArchiveCache/x/1/a", true}, {"sub//./settings.db", false}, {"gamepkg.json", false},
+      {"gamedbx/a.bin", false},     {"res/pictures/a.png", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JsonPackage::isGameFile(c.name), c.own) << c.name;
+
+  writeFile(world->dataDir() / "settings.db", "the store");
+  writeFile(world->dataDir() / "gamedb/db_userdata.dat", "the profile");
+  eng::LogCapture cap;
+  auto info = JsonPackage::GetJsonFromPkg(
+      body(4, {{"settings.db", "evil"}, {"gamedb/db_userdata.dat", "evil"}, {"res/data/4/json.data", "evil"},
+               {"gamepkg.json", "{}"}}),
+      "game");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(readFile(world->dataDir() / "settings.db"), "the store");
+  EXPECT_EQ(readFile(world->dataDir() / "gamedb/db_userdata.dat"), "the profile");
+  EXPECT_FALSE(fs::exists(world->dataDir() / "res/data/4/json.data"));
+  EXPECT_EQ(readFile(world->dataDir() / "gamepkg.json"), "{}");
+  EXPECT_TRUE(cap.contains(spdlog::level::err, "\"settings.db\" would replace one of the game's own files"))
+      << cap.text();
+  EXPECT_TRUE(fs::exists(world->dataDir() / "res/data/4/game.dataok"));
+}
+
+// Entry names are bytes: one that is not UTF-8 still gets its completion marker, so the package
+// is not unpacked again at every start.
+TEST_F(PackageLoad, ANonUtf8EntryNameStillWritesTheMarker) {
+  const std::string odd = "pic/\xff\xfe.png";
+  std::optional<PkgInfo> info;
+  ASSERT_NO_THROW(info = JsonPackage::GetJsonFromPkg(body(5, {{odd, "png"}}), "game"));
+  ASSERT_TRUE(info);
+  EXPECT_EQ(readFile(world->dataDir() / odd), "png");
+  const auto marker = world->dataDir() / "res/data/5/game.dataok";
+  ASSERT_TRUE(fs::exists(marker));
+  EXPECT_TRUE(nlohmann::json::accept(readFile(marker)));
 }
 
 TEST_F(PackageLoad, ProcessPkgPublishesOnlyJsonNamesAndKeepsTheFirstCopy) {

@@ -159,6 +159,50 @@ TEST(PkgCodec, BadInputIsADecodeError) {
   }
 }
 
+// Sizes and dictionaries from a hostile header are refused before they are allocated; the
+// limits are the caller's (the game's content settings).
+TEST(PkgCodec, LimitsRefuseSizeBombs) {
+  const pkgfmt::Limits limits{1u << 20, 16u << 20};
+  const std::string zeros = pkgfmt::encodeBody(1, {{"json/zero.json", std::string(2u << 20, '\0')}});
+  std::string known = compressed(zeros);
+  std::string unknown = known;  // the same stream with "size unknown" in the header
+  for (int i = 5; i < 13; ++i) unknown[i] = char(0xFF);
+  std::string hugeDict = compressed(pkgfmt::encodeBody(1, {{"a", "b"}}));
+  for (int i = 1; i < 5; ++i) hugeDict[i] = char(0xFF);  // a 4 GiB dictionary
+  std::string claims1GiB = compressed(pkgfmt::encodeBody(1, {{"a", "b"}}));
+  const uint64_t gib = 1ull << 30;
+  std::memcpy(claims1GiB.data() + 5, &gib, 8);
+
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* errorHas;
+  };
+  const std::vector<Case> cases = {
+      {"declared body past the limit", known, "more than the limit of 1048576"},
+      {"unknown size inflating past the limit", unknown, "exceeds the size limit"},
+      {"4 GiB dictionary", hugeDict, "memory limit reached"},
+      {"claims 1 GiB, holds a few bytes", claims1GiB, "more than the limit"},
+  };
+  for (const auto& c : cases) {
+    std::string storage, err;
+    pkgfmt::BodyView body;
+    EXPECT_FALSE(pkgfmt::decodeFile(c.file, storage, body, err, limits)) << c.what;
+    EXPECT_NE(err.find(c.errorHas), std::string::npos) << c.what << ": " << err;
+    EXPECT_LE(storage.capacity(), limits.maxBody + 1) << c.what;
+  }
+  // Under the default limits the dictionary is still refused, and a 1 GiB claim that the
+  // stream does not back is found out without allocating the claim.
+  std::string out, err;
+  EXPECT_FALSE(pkgfmt::decompress(hugeDict, out, err));
+  EXPECT_NE(err.find("memory limit"), std::string::npos) << err;
+  EXPECT_FALSE(pkgfmt::decompress(claims1GiB, out, err));
+  EXPECT_LT(out.capacity(), size_t(64) << 20);
+  // Within the limits the same stream decodes.
+  pkgfmt::BodyView body;
+  EXPECT_TRUE(pkgfmt::decodeFile(known, out, body, err, {4u << 20, 16u << 20})) << err;
+}
+
 TEST(PkgCodec, SafeNamesStayAccepted) {
   for (const char* n : {"json/a.json", "a", "game/sub/dir/file.bin", "x..y", "..a/b", "./a", "a/.../b"})
     EXPECT_TRUE(pkgfmt::isSafeEntryName(n)) << n;

@@ -7,6 +7,11 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "engine/core/Log.h"
 #include "engine/platform/Http.h"
 
@@ -193,6 +198,73 @@ TEST_F(HttpTest, CallbacksMayStartFurtherRequests) {
   ASSERT_TRUE(second);
   ASSERT_TRUE(http.wait(second, 5));
   EXPECT_EQ(second->status, 404);
+}
+
+}  // namespace
+
+namespace {
+
+// The gzip form of `plain`, made by the system's gzip.
+std::string gzipped(const std::string& plain) {
+  char name[] = "/tmp/petalune_gzXXXXXX";
+  int fd = mkstemp(name);
+  EXPECT_GE(fd, 0);
+  if (fd < 0) return {};
+  EXPECT_EQ(write(fd, plain.data(), plain.size()), static_cast<ssize_t>(plain.size()));
+  close(fd);
+  std::string out;
+  if (FILE* p = popen((std::string("gzip -c ") + name).c_str(), "r")) {
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  unlink(name);
+  return out;
+}
+
+// Bodies past the request's limit: declared, streamed without a length, or inflated from gzip.
+TEST_F(HttpTest, BodiesPastTheLimitFailTheRequestWhateverTheirForm) {
+  constexpr size_t kLimit = 64 * 1024;
+  const std::string big(1 << 20, 'x');
+  server.Get("/declared", [&](const httplib::Request&, httplib::Response& res) { res.set_content(big, "text/plain"); });
+  server.Get("/stream", [&](const httplib::Request&, httplib::Response& res) {
+    // Chunked: no length to refuse up front, the flood goes on until the client stops it.
+    res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+      static const std::string chunk(16 * 1024, 'y');
+      if (offset >= (64u << 20)) {
+        sink.done();
+        return true;
+      }
+      return sink.write(chunk.data(), chunk.size());
+    });
+  });
+  const std::string bomb = gzipped(std::string(8 << 20, '\0'));
+  ASSERT_LT(bomb.size(), kLimit) << "the compressed form fits the limit; only its inflated form does not";
+  server.Get("/gzip", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Content-Encoding", "gzip");
+    res.set_content(bomb, "application/octet-stream");
+  });
+  const std::string exact(kLimit, 'z');
+  server.Get("/exact", [&](const httplib::Request&, httplib::Response& res) { res.set_content(exact, "text/plain"); });
+
+  for (const char* path : {"/declared", "/stream", "/gzip"}) {
+    SCOPED_TRACE(path);
+    eng::LogCapture cap;
+    auto req = http.get(url(path), 10, {}, kLimit);
+    ASSERT_TRUE(http.wait(req, 10));
+    EXPECT_FALSE(req->ok());
+    EXPECT_TRUE(req->tooLarge);
+    EXPECT_TRUE(req->body.empty());
+    EXPECT_LE(req->body.capacity(), kLimit);
+    EXPECT_TRUE(cap.contains(spdlog::level::err, "larger than 65536 bytes")) << cap.text();
+  }
+  // A body of exactly the limit is taken.
+  auto ok = http.get(url("/exact"), 5, {}, kLimit);
+  ASSERT_TRUE(http.wait(ok, 5));
+  EXPECT_TRUE(ok->ok()) << ok->error;
+  EXPECT_EQ(ok->body, exact);
+  EXPECT_FALSE(ok->tooLarge);
 }
 
 }  // namespace

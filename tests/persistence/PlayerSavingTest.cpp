@@ -129,12 +129,15 @@ TEST_F(PlayerSavingTest, DictionariesKeepTheMapsOrderAndDefaultWhenAbsent) {
 TEST_F(PlayerSavingTest, UnreadableTextIsSetAsideAndTheDefaultIsUsed) {
   struct Case {
     const char* text;
-    int which;  // 0 time, 1 int list, 2 record list, 3 dictionary, 4 long
+    int which;  // 0 time, 1 int list, 2 record list, 3 dictionary, 4 long, 5 list of longs
   };
   const Case cases[] = {
       {"2023-13-40 99:00:00", 0}, {"yesterday", 0},          {"[1,2", 1},          {R"({"a":1})", 1},
       {R"(["x","y"])", 1},        {R"([{"idx":1}])", 2},     {R"([{"id":"a"}])", 2}, {"[1,2]", 3},
       {R"({"a":"b"})", 3},        {"not json", 3},           {"12a", 4},           {"99999999999999999999", 4},
+      // Numbers out of the element's range are unreadable, never cut down to a wrong value.
+      {"[1e20,5]", 1},            {"[4294967296]", 1},       {"[2.5]", 1},         {R"([{"id":1e20}])", 2},
+      {R"({"a":4294967296})", 3}, {"[1e30]", 5},             {"[9.3e18]", 5},
   };
   auto def = dt(2020, 1, 1, 0, 0, 0);
   for (const auto& c : cases) {
@@ -151,6 +154,7 @@ TEST_F(PlayerSavingTest, UnreadableTextIsSetAsideAndTheDefaultIsUsed) {
                   (std::map<std::string, int>{{"d", 1}}));
         break;
       case 4: EXPECT_EQ(PlayerSaving::getLong("k", 5), 5); break;
+      case 5: EXPECT_FALSE(PlayerSaving::getList<int64_t>("k").has_value()); break;
     }
     EXPECT_EQ(store.getString("k.corrupt"), c.text);
     EXPECT_FALSE(store.hasKey("k"));

@@ -236,6 +236,24 @@ TEST_F(ProfileTest, UnreadableMembersKeepTheirFreshValueAndTheRestOfTheProfile) 
   }
 }
 
+// Counters stored at their limit stay there through the next start instead of wrapping.
+TEST_F(ProfileTest, CountersAtTheirLimitStayThereAtTheNextStart) {
+  const int32_t max = INT32_MAX;
+  const int32_t yesterday = UserData::dayNumber(UserData::gameNow()) - 1;
+  ASSERT_TRUE(tbl_db::save("{\"uid\":\"u\",\"loginnum\":2147483647,\"logintimes\":2147483647,"
+                           "\"logindaycount\":2147483647,\"logindays\":2147483647,\"logindaylink\":2147483647,"
+                           "\"lastDay\":" + std::to_string(yesterday) + "}",
+                           UserData::type));
+  start();
+  const UserData& u = *UserData::inst;
+  EXPECT_EQ(u.logintimes, max);
+  EXPECT_EQ(u.loginnum, max);
+  EXPECT_EQ(u.logindaycount, max);
+  EXPECT_EQ(u.logindays, max);
+  EXPECT_EQ(u.logindaylink, max);
+  EXPECT_TRUE(u.passDay);
+}
+
 TEST_F(ProfileTest, FirstStartCreatesProfileAndWritesItAtOnce) {
   DB db;
   db.initDB();
