@@ -260,4 +260,9 @@ void orderui::SetUpList(eng::ListView* list, const json& spec, const std::string
     if (fill) fill(item, index);
   };
   list->setItemCount(count, true);
+  // Rows the list keeps hidden for reuse give up their position name, so a row's path names
+  // the row on screen and never a hidden one left over from a longer list.
+  if (eng::Node* content = list->content())
+    for (size_t i = 0; i < content->childCount(); ++i)
+      if (eng::Node* row = content->child(i); !row->activeSelf()) row->setName(prefix + "Pooled");
 }

@@ -98,7 +98,8 @@ namespace orderui {
 // A node built from a template spec, on its own (for list views that place their items).
 std::unique_ptr<eng::Node> MakeFromSpec(const nlohmann::json& spec, const std::string& name);
 // Sets a list view up to show `count` items built from `spec`, named prefix + position
-// (1-based), each filled by `fill`; `extent` gives each item's length along the list.
+// (1-based), each filled by `fill`; `extent` gives each item's length along the list. Hidden
+// rows kept for reuse are named prefix + "Pooled".
 void SetUpList(eng::ListView* list, const nlohmann::json& spec, const std::string& prefix, int count,
                std::function<float(int)> extent, std::function<void(eng::Node&, int)> fill);
 }  // namespace orderui

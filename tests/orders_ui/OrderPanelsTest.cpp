@@ -175,6 +175,13 @@ TEST_F(OrderPanelsTest, DeliveringThroughTheCardButtonRemovesTheItemsPaysAndFill
   EXPECT_EQ(PlayerSaving::getInteger("1001_CompletedState"), 1);
   // The cards and the strip follow at once; the bar waits for the star.
   EXPECT_EQ(panel->taskPanelDatas.size(), 2u);
+  // The card paths name the cards on screen, not a hidden row the shorter list keeps for reuse.
+  for (auto [path, id] : {std::pair{"Window/List/Content/TaskPanelCell1", "1002"},
+                          {"Window/List/Content/TaskPanelCell2", "1003"}}) {
+    eng::Node* card = panel->Find(path);
+    ASSERT_TRUE(card && card->activeInHierarchy()) << path;
+    EXPECT_EQ(card->getComponent<UITaskPanelCell>()->info.taskData->taskId, id);
+  }
   EXPECT_EQ(StripIds(strip), (std::vector<std::string>{"1002", "1003"}));
   EXPECT_EQ(StarFlight::InFlight(), 1);
   EXPECT_TRUE(panel->isPlayFlying);
