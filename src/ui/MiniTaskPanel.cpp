@@ -53,8 +53,14 @@ void MiniTaskPanel::Refresh() {
   shownOrders.clear();
   if (tasks && tasks->CurrentGroupData()) shownOrders = tasks->CurrentDatas();
   if (shownOrders.empty()) {
-    SetAttention(false, false);
-    if (orderTrans) orderTrans->setActive(false);
+    // Every order delivered but the stage reward not claimed (the game may have ended in between):
+    // the strip stays, with its badge, so that the order list and its claim stay within reach.
+    const bool unclaimed = tasks && tasks->CurrentGroupData();
+    if (unclaimed && list)
+      orderui::SetUpList(list, templateData.value("orderItem", nlohmann::json()), "OrderItem", 0,
+                         [](int) { return 0.f; }, [](eng::Node&, int) {});
+    SetAttention(unclaimed, false);
+    if (orderTrans) orderTrans->setActive(unclaimed);
     return;
   }
   if (orderTrans) orderTrans->setActive(true);

@@ -324,8 +324,13 @@ TEST_F(OrderPanelsTest, ClaimingTheStageRewardMovesOnAndClosesTheList) {
   PlayerSaving::setInteger("TutorIndex", 22);
   StartOrders();
   MiniTaskPanel* strip = Strip();
-  EXPECT_FALSE(strip->OrderTrans()->activeInHierarchy()) << "no open order";
-  TaskPanel* panel = OpenOrders(strip);
+  // Every order delivered, the reward not claimed yet: the strip stays, badge on, to reach the claim.
+  EXPECT_TRUE(strip->OrderTrans()->activeInHierarchy());
+  EXPECT_TRUE(strip->Find("TopBand/OrderTrans/ReadyAnim")->activeSelf());
+  ASSERT_TRUE(Press(strip->OrderTrans()));
+  Settle(0.3f);
+  auto* panel = dynamic_cast<TaskPanel*>(UIPanelMgr::Instance().getPanel("TaskPanel"));
+  ASSERT_NE(panel, nullptr);
   EXPECT_EQ(tutorEvents, 1) << "stage1 finished: the guide hears of it on opening";
   EXPECT_TRUE(panel->Find("Window/FinishedView")->activeSelf());
   EXPECT_FALSE(panel->Find("Window/List")->activeSelf());
