@@ -169,8 +169,12 @@ void Image::draw(const DrawContext& ctx) {
   if (mesh.empty()) return;
   Color t = tint(ctx);
   if (t.a <= 0) return;
+  // A sliced picture's nine pieces meet on whole pixels when upright, so that no seam shows
+  // between them at fractional positions or scales.
+  const bool snap = type == ImageType::Sliced && ctx.toScreen.b == 0 && ctx.toScreen.c == 0;
   for (auto& v : mesh) {
     v.position = ctx.toScreen.apply(v.position);
+    if (snap) v.position = {std::round(v.position.x), std::round(v.position.y)};
     v.color = t;
   }
   ctx.renderer->drawTriangles(picture_.get(), mesh, {});

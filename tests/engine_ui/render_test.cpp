@@ -286,3 +286,40 @@ TEST(SoftwareRenderer, GeometryPastTheFrameIsTrimmedAndStillMapsThePicture) {
   r.endFrame();
   EXPECT_EQ(r.pixel(50, 50), 0x000000ffu);
 }
+
+namespace {
+
+// Keeps the triangles it is handed.
+class KeepingRenderer : public Renderer {
+ public:
+  std::vector<Vertex> vertices;
+  OutputSize outputSize() const override { return {1080, 1920}; }
+  void beginFrame(Color) override {}
+  void drawTriangles(const Picture*, const std::vector<Vertex>& v, const std::vector<int>&) override {
+    vertices.insert(vertices.end(), v.begin(), v.end());
+  }
+  void setClip(const Rect&) override {}
+  void clearClip() override {}
+  void endFrame() override {}
+  bool savePng(const std::string&) override { return false; }
+};
+
+}  // namespace
+
+TEST(SlicedImages, ThePiecesMeetOnWholePixelsSoNoSeamShows) {
+  Node root("Canvas");
+  Node* n = root.createChild("frame");
+  Image* img = n->addComponent<Image>();
+  img->setPicture(Picture::solid(40, 40, 0xffffffff, "white"));
+  img->type = ImageType::Sliced;
+  img->border = {10, 10, 10, 10};
+  n->rect().sizeDelta = {101.3f, 57.7f};
+  KeepingRenderer r;
+  // A fractional place and scale, as the panel layout gives on tall phones and pads.
+  img->draw(DrawContext{&r, Affine::translate(10.4f, 20.6f) * Affine::scale(0.73f, 0.73f)});
+  ASSERT_EQ(r.vertices.size(), 9u * 6u);
+  for (const Vertex& v : r.vertices) {
+    EXPECT_EQ(v.position.x, std::round(v.position.x));
+    EXPECT_EQ(v.position.y, std::round(v.position.y));
+  }
+}
