@@ -73,16 +73,16 @@ void MiniTaskPanel::Refresh() {
   }
   if (list) {
     list->setEnabled(false);
-    nlohmann::json itemSpec = templateData.value("taskItem", nlohmann::json());
+    nlohmann::json itemDesc = templateData.value("taskItem", nlohmann::json());
     nlohmann::json styles = templateData;
     auto orders = shownOrders;
     orderui::SetUpList(
         list, templateData.value("orderItem", nlohmann::json()), "OrderItem", static_cast<int>(orders.size()),
         [counts](int i) { return i >= 0 && i < static_cast<int>(counts.size()) ? UIOrderItem::WidthFor(counts[i]) : 0.f; },
-        [orders, itemSpec, styles](eng::Node& n, int i) {
+        [orders, itemDesc, styles](eng::Node& n, int i) {
           auto* item = n.getComponent<UIOrderItem>();
           if (!item) item = n.addComponent<UIOrderItem>();
-          item->Init(i, orders[static_cast<size_t>(i)], itemSpec, styles);
+          item->Init(i, orders[static_cast<size_t>(i)], itemDesc, styles);
         });
     // Settle at the start first; only then may the finger move the strip, if it overflows.
     bool overflow = static_cast<int>(entries) >= sliderCount;

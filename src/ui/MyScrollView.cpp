@@ -68,7 +68,7 @@ void ListLine::Init(const lineData& line, MyScrollView* view) {
     layout->padding.left = std::floor(active_.leftPadding);
     layout->spacing = std::floor(active_.spacing);
     for (int i = 0; i < active_.perRowCount; ++i) {
-      eng::Node* cellNode = cellSpec.is_object() ? PanelTemplate::BuildNode(cellSpec, row) : row->createChild("cell");
+      eng::Node* cellNode = cellDesc.is_object() ? PanelTemplate::BuildNode(cellDesc, row) : row->createChild("cell");
       cellNode->setName("cell" + std::to_string(i));
       cells_.push_back(ListCell::Make(cellClass, *cellNode));
     }
@@ -132,7 +132,7 @@ std::unique_ptr<eng::Node> MyScrollView::createMyPieces(eng::ListView*, int inde
     line->pad = readSettings(t->value("pad", json()), line->phone);
     line->heightOffeset = t->value("heightOffeset", 0.0f);
     line->widthOffeset = t->value("widthOffeset", 0.0f);
-    line->cellSpec = t->value("cell", json());
+    line->cellDesc = t->value("cell", json());
     line->cellClass = t->value("cellClass", "");
   }
   std::unique_ptr<eng::Node> out = lineNode->detach();

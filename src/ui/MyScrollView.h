@@ -62,7 +62,7 @@ class ListLine : public eng::Component {
   ListLineSettings pad;
   float heightOffeset = 0;
   float widthOffeset = 0;
-  nlohmann::json cellSpec;
+  nlohmann::json cellDesc;
   std::string cellClass;
 
   virtual void Init(const lineData& line, MyScrollView* view);

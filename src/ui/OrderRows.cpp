@@ -29,10 +29,10 @@ using nlohmann::json;
 namespace orderui {
 
 namespace {
-eng::Node* templateRow(eng::Node* parent, const json& spec, const std::string& prefix) {
+eng::Node* templateRow(eng::Node* parent, const json& desc, const std::string& prefix) {
   if (parent->childCount() == 0) {
-    if (!spec.is_object()) return nullptr;
-    eng::Node* t = PanelTemplate::BuildNode(spec, parent);
+    if (!desc.is_object()) return nullptr;
+    eng::Node* t = PanelTemplate::BuildNode(desc, parent);
     t->setName(prefix + "0");
   }
   eng::Node* t = parent->child(0);
@@ -41,11 +41,11 @@ eng::Node* templateRow(eng::Node* parent, const json& spec, const std::string& p
 }
 }  // namespace
 
-std::vector<eng::Node*> FillRows(eng::Node* parent, const json& spec, size_t count, const std::string& prefix) {
+std::vector<eng::Node*> FillRows(eng::Node* parent, const json& desc, size_t count, const std::string& prefix) {
   std::vector<eng::Node*> rows;
-  if (!parent || !templateRow(parent, spec, prefix)) return rows;
+  if (!parent || !templateRow(parent, desc, prefix)) return rows;
   for (size_t i = 0; i < count; ++i) {
-    eng::Node* row = i + 1 < parent->childCount() ? parent->child(i + 1) : PanelTemplate::BuildNode(spec, parent);
+    eng::Node* row = i + 1 < parent->childCount() ? parent->child(i + 1) : PanelTemplate::BuildNode(desc, parent);
     row->setName(prefix + std::to_string(i + 1));
     row->localScale = {1, 1, 1};
     row->setActive(true);
@@ -55,11 +55,11 @@ std::vector<eng::Node*> FillRows(eng::Node* parent, const json& spec, size_t cou
   return rows;
 }
 
-std::vector<eng::Node*> RebuildRows(eng::Node* parent, const json& spec, size_t count, const std::string& prefix) {
+std::vector<eng::Node*> RebuildRows(eng::Node* parent, const json& desc, size_t count, const std::string& prefix) {
   if (!parent) return {};
   // Detached at once, not at the end of the frame, so the new rows take their places now.
   while (parent->childCount() > 1) parent->child(parent->childCount() - 1)->detach();
-  return FillRows(parent, spec, count, prefix);
+  return FillRows(parent, desc, count, prefix);
 }
 
 std::shared_ptr<eng::Picture> Picture(const std::string& path) {
@@ -168,7 +168,7 @@ void UITaskItem::OnClickCategoryCallback() {
 
 float UIOrderItem::WidthFor(size_t entries) { return 150.f + 104.f * static_cast<float>(entries); }
 
-void UIOrderItem::Init(int index, const TaskData* data, const json& itemSpec, const json& styles) {
+void UIOrderItem::Init(int index, const TaskData* data, const json& itemDesc, const json& styles) {
   idx = index;
   taskData = data;
   items.clear();
@@ -179,7 +179,7 @@ void UIOrderItem::Init(int index, const TaskData* data, const json& itemSpec, co
   size_t n = demand ? demand->size() : 0;
   node()->rect().sizeDelta = {WidthFor(n), node()->rect().sizeDelta.y};
   if (eng::Node* bg = node()->findPath("Bg")) bg->rect().sizeDelta.x = WidthFor(n) - 10;
-  auto rows = orderui::FillRows(node()->findPath("Items"), itemSpec, n, "TaskItem");
+  auto rows = orderui::FillRows(node()->findPath("Items"), itemDesc, n, "TaskItem");
   for (size_t i = 0; i < rows.size(); ++i) {
     auto* item = rows[i]->getComponent<UITaskItem>();
     if (!item) item = rows[i]->addComponent<UITaskItem>();
@@ -240,20 +240,20 @@ void StarFlight::Fly(eng::Vec3 from, eng::Node* to, std::function<void()> onArri
 
 // ---------------------------------------------------------------- list helpers
 
-std::unique_ptr<eng::Node> orderui::MakeFromSpec(const json& spec, const std::string& name) {
+std::unique_ptr<eng::Node> orderui::MakeFromDesc(const json& desc, const std::string& name) {
   auto holder = std::make_unique<eng::Node>("holder");
   holder->rect();
-  eng::Node* n = spec.is_object() ? PanelTemplate::BuildNode(spec, holder.get()) : holder->createChild(name);
+  eng::Node* n = desc.is_object() ? PanelTemplate::BuildNode(desc, holder.get()) : holder->createChild(name);
   std::unique_ptr<eng::Node> out = n->detach();
   out->setName(name);
   return out;
 }
 
-void orderui::SetUpList(eng::ListView* list, const json& spec, const std::string& prefix, int count,
+void orderui::SetUpList(eng::ListView* list, const json& desc, const std::string& prefix, int count,
                         std::function<float(int)> extent, std::function<void(eng::Node&, int)> fill) {
   if (!list) return;
   list->extentOf = std::move(extent);
-  list->makeItem = [spec, prefix](int index) { return MakeFromSpec(spec, prefix + std::to_string(index + 1)); };
+  list->makeItem = [desc, prefix](int index) { return MakeFromDesc(desc, prefix + std::to_string(index + 1)); };
   list->fillItem = [prefix, fill = std::move(fill)](eng::Node& item, int index) {
     item.setName(prefix + std::to_string(index + 1));
     item.localScale = {1, 1, 1};

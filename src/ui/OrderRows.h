@@ -22,14 +22,14 @@ class ListView;
 // Small pieces the order and collection panels share.
 namespace orderui {
 
-// The rows under `parent`: child 0 is the hidden template (built from `spec` when the parent
-// has no child yet); rows 1..count are reused or made from the template spec, named prefix +
+// The rows under `parent`: child 0 is the hidden template (built from `desc` when the parent
+// has no child yet); rows 1..count are reused or made from the template description, named prefix +
 // position (1-based, as the template is 0) and shown; rows past count are hidden.
-std::vector<eng::Node*> FillRows(eng::Node* parent, const nlohmann::json& spec, size_t count,
+std::vector<eng::Node*> FillRows(eng::Node* parent, const nlohmann::json& desc, size_t count,
                                  const std::string& prefix);
 // Removes every row after the template and makes `count` fresh ones (the collection panels
 // rebuild their lists on every filling).
-std::vector<eng::Node*> RebuildRows(eng::Node* parent, const nlohmann::json& spec, size_t count,
+std::vector<eng::Node*> RebuildRows(eng::Node* parent, const nlohmann::json& desc, size_t count,
                                     const std::string& prefix);
 
 // "Icons/" + the catalogue's icon of the item; null for an unknown item.
@@ -79,8 +79,8 @@ class UIOrderItem : public eng::Component {
   const TaskData* taskData = nullptr;
   std::vector<UITaskItem*> items;
 
-  // itemSpec: the template of one demanded item row.
-  void Init(int index, const TaskData* data, const nlohmann::json& itemSpec, const nlohmann::json& styles);
+  // itemDesc: the template of one demanded item row.
+  void Init(int index, const TaskData* data, const nlohmann::json& itemDesc, const nlohmann::json& styles);
   // Width the item takes in the strip for that many demanded entries.
   static float WidthFor(size_t entries);
 };
@@ -95,11 +95,11 @@ class StarFlight {
 };
 
 namespace orderui {
-// A node built from a template spec, on its own (for list views that place their items).
-std::unique_ptr<eng::Node> MakeFromSpec(const nlohmann::json& spec, const std::string& name);
-// Sets a list view up to show `count` items built from `spec`, named prefix + position
+// A node built from a template description, on its own (for list views that place their items).
+std::unique_ptr<eng::Node> MakeFromDesc(const nlohmann::json& desc, const std::string& name);
+// Sets a list view up to show `count` items built from `desc`, named prefix + position
 // (1-based), each filled by `fill`; `extent` gives each item's length along the list. Hidden
 // rows kept for reuse are named prefix + "Pooled".
-void SetUpList(eng::ListView* list, const nlohmann::json& spec, const std::string& prefix, int count,
+void SetUpList(eng::ListView* list, const nlohmann::json& desc, const std::string& prefix, int count,
                std::function<float(int)> extent, std::function<void(eng::Node&, int)> fill);
 }  // namespace orderui

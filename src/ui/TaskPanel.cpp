@@ -270,15 +270,15 @@ void TaskPanel::SetReward() {
   eng::Node* l2 = Find("Window/RewardArea/Layout2");
   setActive(l1, !second);
   setActive(l2, second);
-  json spec = templateData.value("stageReward", json());
+  json desc = templateData.value("stageReward", json());
   if (!second) {
-    auto rows = orderui::FillRows(l1, spec, items.size(), "Reward");
+    auto rows = orderui::FillRows(l1, desc, items.size(), "Reward");
     for (size_t i = 0; i < rows.size(); ++i) fillReward(*rows[i], items[i]);
     return;
   }
   if (auto* lv = l2 ? l2->getComponent<eng::ListView>() : nullptr) {
     float extent = templateData.value("stageRewardWidth", 120.0f);
-    orderui::SetUpList(lv, spec, "Reward", currentRewardItemCount, [extent](int) { return extent; },
+    orderui::SetUpList(lv, desc, "Reward", currentRewardItemCount, [extent](int) { return extent; },
                        [items](eng::Node& n, int i) { fillReward(n, items[static_cast<size_t>(i)]); });
   }
 }
