@@ -591,6 +591,10 @@ SdlWindowRenderer::SdlWindowRenderer(const std::string& title, int width, int he
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
   if (!renderer_) spdlog::error("window renderer could not be made: {}", SDL_GetError());
+  SDL_RendererInfo info{};
+  // SDL's software renderer draws into the window's own surface, which keeps its pixels after
+  // presenting: a second frame-sized target would only double the frame's memory.
+  if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) drawsToWindow_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   rendererReady();
   // A window shows one frame at a time and redraws only what moves: a few megabytes of scaled
   // icons keep its board frames quick; big scaled pictures are not kept.
@@ -607,12 +611,17 @@ SdlWindowRenderer::~SdlWindowRenderer() {
 void SdlWindowRenderer::beginFrame(Color clear) {
   if (!renderer_) return;
   OutputSize out = outputSize();
-  if (!target_ || out.w != targetW_ || out.h != targetH_) {
+  if (drawsToWindow_) {
+    targetW_ = out.w;
+    targetH_ = out.h;
+    framed_ = true;
+  } else if (!target_ || out.w != targetW_ || out.h != targetH_) {
     if (target_) SDL_DestroyTexture(target_);
     target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, out.w, out.h);
     if (!target_) spdlog::error("frame target could not be made: {}", SDL_GetError());
     targetW_ = out.w;
     targetH_ = out.h;
+    framed_ = target_ != nullptr;
   }
   SDL_SetRenderTarget(renderer_, target_);
   clearClip();
@@ -632,7 +641,7 @@ void SdlWindowRenderer::endFrame() {
 }
 
 bool SdlWindowRenderer::savePng(const std::string& path) {
-  if (!renderer_ || !target_) {
+  if (!renderer_ || !framed_) {
     spdlog::error("screenshot {} not taken: no frame has been drawn", path);
     return false;
   }

@@ -118,7 +118,8 @@ class SdlRendererBase : public Renderer {
 };
 
 // A desktop (or phone) window. Frames draw into an offscreen target the size of the window,
-// copied to the window at endFrame, so the last frame can still be saved after presenting.
+// copied to the window at endFrame, so the last frame can still be saved after presenting;
+// SDL's software renderer draws into the window's surface, which keeps the frame by itself.
 // Presents wait for vsync where the driver offers it; the App caps the frame rate as well.
 class SdlWindowRenderer final : public SdlRendererBase {
  public:
@@ -133,11 +134,15 @@ class SdlWindowRenderer final : public SdlRendererBase {
   void beginFrame(Color clear) override;
   void endFrame() override;
   bool savePng(const std::string& path) override;
+  // True when frames go straight into the window's surface, with no offscreen target.
+  bool drawsToWindow() const { return drawsToWindow_; }
 
  private:
   SDL_Window* window_ = nullptr;
-  SDL_Texture* target_ = nullptr;
+  SDL_Texture* target_ = nullptr;  // none when drawing straight into the window's surface
   int targetW_ = 0, targetH_ = 0;
+  bool drawsToWindow_ = false;
+  bool framed_ = false;  // a frame has been drawn to save
 };
 
 // Offscreen drawing into an RGBA surface; needs no display and no SDL video.
