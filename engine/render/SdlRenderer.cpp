@@ -123,6 +123,29 @@ void SdlRendererBase::frameDone() {
   }
 }
 
+void SdlRendererBase::comingPictures(const std::vector<PictureUse>& pictures) {
+  const auto big = [](const PictureUse& u) { return size_t(u.w) * size_t(u.h) * 4 >= kBigTextureBytes; };
+  const bool makesBig = std::any_of(pictures.begin(), pictures.end(), [&](const PictureUse& u) {
+    if (!big(u)) return false;
+    auto it = textures_.find(u.id);
+    return it == textures_.end() || it->second.version != u.version;
+  });
+  if (!makesBig) return;
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    const CachedTexture& t = it->second;
+    const uint64_t id = it->first;
+    const bool drawn = std::any_of(pictures.begin(), pictures.end(), [&](const PictureUse& u) { return u.id == id; });
+    if (drawn || !t.reloadable || t.bytes < kBigTextureBytes) {
+      ++it;
+      continue;
+    }
+    dropScaled(id);
+    if (t.texture) SDL_DestroyTexture(t.texture);
+    spdlog::debug("texture of picture {} freed: the coming frame does not draw it", id);
+    it = textures_.erase(it);
+  }
+}
+
 void SdlRendererBase::dropScaled(uint64_t pictureId) {
   for (auto it = scaledLru_.begin(); it != scaledLru_.end();) {
     if (it->key.picture != pictureId) {
@@ -361,7 +384,8 @@ SDL_Texture* SdlRendererBase::textureFor(const Picture& picture) {
     }
   }
   // A failed picture is remembered too, so the error is logged once, not every frame.
-  textures_[picture.id()] = {tex, picture.version(), frameNo_, SDL_GetTicks64(), picture.reloadable()};
+  textures_[picture.id()] = {tex, picture.version(), frameNo_, SDL_GetTicks64(), picture.reloadable(),
+                             size_t(picture.width()) * size_t(picture.height()) * 4};
   return tex;
 }
 

@@ -26,6 +26,12 @@ class SdlRendererBase : public Renderer {
   void setClip(const Rect& screenRect) override;
   void clearClip() override;
   size_t cachedTextureCount() const override { return textures_.size(); }
+  // When the coming frame makes a big texture, the big textures of reloadable pictures it does
+  // not draw go first (the screen changed): the old screen's backdrops and the new one's are
+  // then never held at once.
+  void comingPictures(const std::vector<PictureUse>& pictures) override;
+  // A texture this big (bytes) counts as big.
+  static constexpr size_t kBigTextureBytes = 1u << 20;
   SDL_Renderer* sdlRenderer() const { return renderer_; }
   // Pictures kept scaled to the size they are drawn at (software drawing only): count, bytes
   // held, and the most bytes they may hold before the least recently drawn go.
@@ -63,6 +69,7 @@ class SdlRendererBase : public Renderer {
     uint64_t lastFrame = 0;  // the drawn frame that last used it
     uint64_t lastMs = 0;     // and when
     bool reloadable = false;
+    size_t bytes = 0;
   };
   // One picture part scaled to one drawn size.
   struct ScaledKey {
