@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/render/Picture.h"
@@ -33,6 +34,8 @@ void FrameSignature::beginFrame(Color clear) {
 void FrameSignature::drawTriangles(const Picture* picture, const std::vector<Vertex>& vertices,
                                    const std::vector<int>& indices) {
   ++draws_;
+  if (picture && std::none_of(pictures_.begin(), pictures_.end(), [&](const PictureUse& u) { return u.id == picture->id(); }))
+    pictures_.push_back({picture->id(), picture->version(), picture->width(), picture->height(), picture->reloadable()});
   mix(uint64_t(0xd7));
   mix(picture ? picture->id() : 0);
   mix(picture ? picture->version() : 0);

@@ -22,6 +22,8 @@ class FrameSignature final : public Renderer {
 
   uint64_t value() const { return hash_; }
   size_t drawCalls() const { return draws_; }
+  // Every picture the frame draws, once each, in first-drawn order.
+  const std::vector<PictureUse>& pictures() const { return pictures_; }
 
  private:
   void mix(const void* data, size_t bytes);
@@ -30,6 +32,7 @@ class FrameSignature final : public Renderer {
   OutputSize size_;
   uint64_t hash_ = 0xcbf29ce484222325ull;
   size_t draws_ = 0;
+  std::vector<PictureUse> pictures_;
 };
 
 }  // namespace eng

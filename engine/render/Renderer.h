@@ -21,6 +21,13 @@ struct OutputSize {
   int w = 0, h = 0;
 };
 
+// A picture a coming frame draws, as a walk of the frame found it.
+struct PictureUse {
+  uint64_t id = 0, version = 0;
+  int w = 0, h = 0;
+  bool reloadable = false;
+};
+
 // Draws textured triangles onto a window or an offscreen surface. Textures are made from a
 // Picture on first use, kept by picture id and freed when the picture goes away.
 class Renderer {
@@ -41,6 +48,9 @@ class Renderer {
   virtual bool savePng(const std::string& path) = 0;
   // Number of textures currently cached (for tests and diagnostics).
   virtual size_t cachedTextureCount() const { return 0; }
+  // Told before a frame is drawn which pictures it draws, a backend may let go of the big
+  // textures it will not draw before it makes new ones.
+  virtual void comingPictures(const std::vector<PictureUse>&) {}
 
   // A picture (or a part of it, in picture pixels) onto a screen rectangle.
   void drawPicture(const Picture& picture, const Rect& screenRect, Color tint = Color::white());

@@ -123,6 +123,29 @@ void SdlRendererBase::frameDone() {
   }
 }
 
+void SdlRendererBase::comingPictures(const std::vector<PictureUse>& pictures) {
+  const auto big = [](const PictureUse& u) { return size_t(u.w) * size_t(u.h) * 4 >= kBigTextureBytes; };
+  const bool makesBig = std::any_of(pictures.begin(), pictures.end(), [&](const PictureUse& u) {
+    if (!big(u)) return false;
+    auto it = textures_.find(u.id);
+    return it == textures_.end() || it->second.version != u.version;
+  });
+  if (!makesBig) return;
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    const CachedTexture& t = it->second;
+    const uint64_t id = it->first;
+    const bool drawn = std::any_of(pictures.begin(), pictures.end(), [&](const PictureUse& u) { return u.id == id; });
+    if (drawn || !t.reloadable || t.bytes < kBigTextureBytes) {
+      ++it;
+      continue;
+    }
+    dropScaled(id);
+    if (t.texture) SDL_DestroyTexture(t.texture);
+    spdlog::debug("texture of picture {} freed: the coming frame does not draw it", id);
+    it = textures_.erase(it);
+  }
+}
+
 void SdlRendererBase::dropScaled(uint64_t pictureId) {
   for (auto it = scaledLru_.begin(); it != scaledLru_.end();) {
     if (it->key.picture != pictureId) {
@@ -361,7 +384,8 @@ SDL_Texture* SdlRendererBase::textureFor(const Picture& picture) {
     }
   }
   // A failed picture is remembered too, so the error is logged once, not every frame.
-  textures_[picture.id()] = {tex, picture.version(), frameNo_, SDL_GetTicks64(), picture.reloadable()};
+  textures_[picture.id()] = {tex, picture.version(), frameNo_, SDL_GetTicks64(), picture.reloadable(),
+                             size_t(picture.width()) * size_t(picture.height()) * 4};
   return tex;
 }
 
@@ -591,6 +615,10 @@ SdlWindowRenderer::SdlWindowRenderer(const std::string& title, int width, int he
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
   if (!renderer_) spdlog::error("window renderer could not be made: {}", SDL_GetError());
+  SDL_RendererInfo info{};
+  // SDL's software renderer draws into the window's own surface, which keeps its pixels after
+  // presenting: a second frame-sized target would only double the frame's memory.
+  if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) drawsToWindow_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   rendererReady();
   // A window shows one frame at a time and redraws only what moves: a few megabytes of scaled
   // icons keep its board frames quick; big scaled pictures are not kept.
@@ -607,12 +635,17 @@ SdlWindowRenderer::~SdlWindowRenderer() {
 void SdlWindowRenderer::beginFrame(Color clear) {
   if (!renderer_) return;
   OutputSize out = outputSize();
-  if (!target_ || out.w != targetW_ || out.h != targetH_) {
+  if (drawsToWindow_) {
+    targetW_ = out.w;
+    targetH_ = out.h;
+    framed_ = true;
+  } else if (!target_ || out.w != targetW_ || out.h != targetH_) {
     if (target_) SDL_DestroyTexture(target_);
     target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, out.w, out.h);
     if (!target_) spdlog::error("frame target could not be made: {}", SDL_GetError());
     targetW_ = out.w;
     targetH_ = out.h;
+    framed_ = target_ != nullptr;
   }
   SDL_SetRenderTarget(renderer_, target_);
   clearClip();
@@ -632,7 +665,7 @@ void SdlWindowRenderer::endFrame() {
 }
 
 bool SdlWindowRenderer::savePng(const std::string& path) {
-  if (!renderer_ || !target_) {
+  if (!renderer_ || !framed_) {
     spdlog::error("screenshot {} not taken: no frame has been drawn", path);
     return false;
   }

@@ -26,6 +26,12 @@ class SdlRendererBase : public Renderer {
   void setClip(const Rect& screenRect) override;
   void clearClip() override;
   size_t cachedTextureCount() const override { return textures_.size(); }
+  // When the coming frame makes a big texture, the big textures of reloadable pictures it does
+  // not draw go first (the screen changed): the old screen's backdrops and the new one's are
+  // then never held at once.
+  void comingPictures(const std::vector<PictureUse>& pictures) override;
+  // A texture this big (bytes) counts as big.
+  static constexpr size_t kBigTextureBytes = 1u << 20;
   SDL_Renderer* sdlRenderer() const { return renderer_; }
   // Pictures kept scaled to the size they are drawn at (software drawing only): count, bytes
   // held, and the most bytes they may hold before the least recently drawn go.
@@ -63,6 +69,7 @@ class SdlRendererBase : public Renderer {
     uint64_t lastFrame = 0;  // the drawn frame that last used it
     uint64_t lastMs = 0;     // and when
     bool reloadable = false;
+    size_t bytes = 0;
   };
   // One picture part scaled to one drawn size.
   struct ScaledKey {
@@ -118,7 +125,8 @@ class SdlRendererBase : public Renderer {
 };
 
 // A desktop (or phone) window. Frames draw into an offscreen target the size of the window,
-// copied to the window at endFrame, so the last frame can still be saved after presenting.
+// copied to the window at endFrame, so the last frame can still be saved after presenting;
+// SDL's software renderer draws into the window's surface, which keeps the frame by itself.
 // Presents wait for vsync where the driver offers it; the App caps the frame rate as well.
 class SdlWindowRenderer final : public SdlRendererBase {
  public:
@@ -133,11 +141,15 @@ class SdlWindowRenderer final : public SdlRendererBase {
   void beginFrame(Color clear) override;
   void endFrame() override;
   bool savePng(const std::string& path) override;
+  // True when frames go straight into the window's surface, with no offscreen target.
+  bool drawsToWindow() const { return drawsToWindow_; }
 
  private:
   SDL_Window* window_ = nullptr;
-  SDL_Texture* target_ = nullptr;
+  SDL_Texture* target_ = nullptr;  // none when drawing straight into the window's surface
   int targetW_ = 0, targetH_ = 0;
+  bool drawsToWindow_ = false;
+  bool framed_ = false;  // a frame has been drawn to save
 };
 
 // Offscreen drawing into an RGBA surface; needs no display and no SDL video.

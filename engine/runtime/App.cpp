@@ -316,6 +316,7 @@ void App::drawWindowFrame() {
     frameStale_ = false;  // what is on screen is this frame
     return;
   }
+  renderer_->comingPictures(sig.pictures());
   draw();
   shownSignature_ = sig.value();
   lastWindowDraw_ = now;

@@ -12,6 +12,7 @@
 #include "TempDir.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Files.h"
+#include "engine/render/FrameSignature.h"
 #include "engine/render/Picture.h"
 #include "engine/render/SdlRenderer.h"
 
@@ -187,4 +188,41 @@ TEST_F(FilePictures, TexturesInUseStay) {
   r.setIdleTextureFrames(3);
   for (int i = 0; i < 40; ++i) drawScene(r, *fromFile);
   EXPECT_EQ(r.cachedTextureCount(), 1u);
+}
+
+// A frame that makes a big texture first lets go of the big file textures it does not draw
+// (the screen changed); small ones, pictures only in memory and pictures it draws stay, and a
+// frame that makes no big texture (a popup over the same screen) frees nothing.
+TEST_F(FilePictures, AScreenChangeFreesTheOldScreensBigTexturesFirst) {
+  SDL_Surface* bigSurface = noiseSurface(512, 512, 3);  // exactly a big texture
+  const std::string oldPng = dir / "old.png", newPng = dir / "new.png";
+  ASSERT_EQ(IMG_SavePNG(bigSurface, oldPng.c_str()), 0);
+  ASSERT_EQ(IMG_SavePNG(bigSurface, newPng.c_str()), 0);
+  auto oldBig = Picture::fromFile(oldPng), newBig = Picture::fromFile(newPng), small = Picture::fromFile(png);
+  auto memBig = std::make_shared<Picture>(bigSurface, "memBig");
+  SoftwareRenderer r(100, 100);
+  auto frame = [&](std::vector<const Picture*> pics) {
+    FrameSignature walk(r.outputSize());
+    for (Renderer* to : {static_cast<Renderer*>(&walk), static_cast<Renderer*>(&r)}) {
+      if (to == &r) r.comingPictures(walk.pictures());
+      to->beginFrame(Color::black());
+      for (const Picture* p : pics) {
+        std::vector<Vertex> vs;
+        quad(vs, {0, 0, 50, 50}, Color::white());
+        to->drawTriangles(p, vs, {});
+        to->drawTriangles(p, vs, {});  // listed once all the same
+      }
+      to->endFrame();
+    }
+    return walk.pictures().size();
+  };
+  EXPECT_EQ(frame({oldBig.get(), small.get(), memBig.get()}), 3u);
+  EXPECT_EQ(r.cachedTextureCount(), 3u);
+  frame({small.get()});  // nothing new and big: all stay
+  EXPECT_EQ(r.cachedTextureCount(), 3u);
+  frame({newBig.get(), small.get()});  // the old big file texture goes before the new is made
+  EXPECT_EQ(r.cachedTextureCount(), 3u) << "small, memBig and newBig";
+  // What went comes back when drawn again, and a frame drawing both big ones keeps both.
+  frame({newBig.get(), oldBig.get()});
+  EXPECT_EQ(r.cachedTextureCount(), 4u);
 }

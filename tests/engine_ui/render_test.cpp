@@ -235,6 +235,41 @@ TEST(WindowRenderer, SavesTheLastPresentedFrame) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// In software the window draws straight into its own surface (no second frame-sized target):
+// what is saved is still the last frame presented, after presenting and after a later frame.
+TEST(WindowRenderer, SoftwareWindowDrawsIntoItsSurfaceAndSavesTheLastFrame) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  {
+    SdlWindowRenderer w("test", 64, 48, false);
+    ASSERT_TRUE(w.valid());
+    EXPECT_TRUE(w.drawsToWindow());
+    auto path = (std::filesystem::path(PETALUNE_BINARY_DIR) / "engine_ui_window_direct.png").string();
+    EXPECT_FALSE(w.savePng(path)) << "nothing drawn yet";
+    w.beginFrame({0, 0, 1, 1});
+    w.fillRect({0, 0, 64, 48}, {0, 1, 0, 0.5f});
+    w.endFrame();
+    w.beginFrame({0, 0, 0, 1});
+    w.fillRect({40, 30, 8, 8}, {1, 1, 1, 1});
+    w.endFrame();
+    ASSERT_TRUE(w.savePng(path));
+    SDL_Surface* png = IMG_Load(path.c_str());
+    ASSERT_NE(png, nullptr);
+    EXPECT_TRUE(near(at(png, 44, 34), 0xffffffff)) << std::hex << at(png, 44, 34);
+    EXPECT_TRUE(near(at(png, 4, 4), 0x000000ff)) << "the first frame is gone: " << std::hex << at(png, 4, 4);
+    SDL_FreeSurface(png);
+    // Saving in the middle of a frame shows what is drawn so far.
+    w.beginFrame({1, 0, 0, 1});
+    ASSERT_TRUE(w.savePng(path));
+    png = IMG_Load(path.c_str());
+    ASSERT_NE(png, nullptr);
+    EXPECT_TRUE(near(at(png, 44, 34), 0xff0000ff)) << std::hex << at(png, 44, 34);
+    SDL_FreeSurface(png);
+    w.endFrame();
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 namespace {
 
 // A 200 × 2 picture: a red row over a blue row.
