@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Palette.h"
 #include "Raster.h"
 
 namespace fs = std::filesystem;
@@ -19,15 +20,6 @@ constexpr float kPi = 3.14159265f;
 constexpr int kCell = 146;
 
 // The start screen's palette values.
-const Rgba kCream = hex(0xFFF7EC), kCreamDeep = hex(0xF6E4D2);
-const Rgba kPeach = hex(0xF7B99A), kPeachDeep = hex(0xE9977A);
-const Rgba kSage = hex(0xA3C59B), kSageDeep = hex(0x78A474), kSageDark = hex(0x55805A);
-const Rgba kRoseLight = hex(0xF6CDD0);
-const Rgba kPlum = hex(0x7B4A57), kPlumSoft = hex(0x9C6B72);
-const Rgba kGold = hex(0xF6CF6E), kGoldDeep = hex(0xDDA546), kGoldLight = hex(0xFFEDB0);
-const Rgba kBlue = hex(0x9CC3DF), kBlueDeep = hex(0x6E9CC6), kBlueLight = hex(0xD7EAF6);
-const Rgba kWhite = hex(0xFFFFFF);
-const Rgba kShadow = hex(0x5A3440);
 
 Paint vertical(float y0, float y1, Rgba a, Rgba b) { return linear({0, y0}, {0, y1}, {{0, a}, {1, b}}); }
 

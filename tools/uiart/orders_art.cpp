@@ -9,20 +9,13 @@
 #include <functional>
 #include <string>
 
+#include "Palette.h"
 #include "Raster.h"
 
 using namespace uiart;
 
 namespace {
 
-const Rgba kCream = hex(0xFFF7EC), kCreamDeep = hex(0xF6E4D2);
-const Rgba kPeach = hex(0xF7B99A), kPeachDeep = hex(0xE9977A);
-const Rgba kSage = hex(0xA3C59B), kSageDeep = hex(0x78A474);
-const Rgba kRose = hex(0xE2A0A8), kRoseDeep = hex(0xC57788);
-const Rgba kPlum = hex(0x7B4A57), kPlumSoft = hex(0x9C6B72);
-const Rgba kGold = hex(0xF6CF6E), kGoldDeep = hex(0xDDA546), kGoldLight = hex(0xFFEDB0);
-const Rgba kWhite = hex(0xFFFFFF);
-const Rgba kShadow = hex(0x5A3440);
 
 Paint down(float y0, float y1, Rgba a, Rgba b) { return linear({0, y0}, {0, y1}, {{0, a}, {1, b}}); }
 

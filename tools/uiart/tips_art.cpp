@@ -10,28 +10,12 @@
 
 #include <cmath>
 
+#include "Palette.h"
+
 namespace uiart {
 
 namespace {
 
-const Rgba kCream = hex(0xFFF7EC), kCreamDeep = hex(0xF6E4D2);
-const Rgba kSage = hex(0xA3C59B), kSageDeep = hex(0x78A474);
-const Rgba kRoseDeep = hex(0xC57788), kRoseLight = hex(0xF6CDD0);
-const Rgba kPlum = hex(0x7B4A57);
-const Rgba kBlue = hex(0x9CC3DF), kBlueDeep = hex(0x6E9CC6), kBlueLight = hex(0xD7EAF6);
-const Rgba kWhite = hex(0xFFFFFF);
-const Rgba kShadow = hex(0x5A3440);
-
-Paint vertical(float y0, float y1, std::vector<Rgba> colours) {
-  std::vector<Stop> stops;
-  for (size_t i = 0; i < colours.size(); ++i) stops.push_back({float(i) / (colours.size() - 1), colours[i]});
-  return linear({0, y0}, {0, y1}, stops);
-}
-
-void bevel(Raster& r, const Shape& body, float depth, float light = 0.55f, float dark = 0.22f) {
-  r.fillClipped(cut(body, moved(body, {0, depth})), body, solid(kWhite), light, 0.8f);
-  r.fillClipped(cut(body, moved(body, {0, -depth})), body, solid(kShadow), dark, 0.8f);
-}
 
 // An icon body as the HUD icons have it: plum line, cream rim, bevel.
 void iconBody(Raster& r, const Shape& s, const Paint& p) {
