@@ -1,4 +1,5 @@
 #include "ui/CategoryPanel.h"
+#include "ui/PanelParts.h"
 
 #include <spdlog/spdlog.h>
 
@@ -25,13 +26,7 @@ eng::Image* imageAt(eng::Node* n, const char* path) {
   return c ? c->getComponent<eng::Image>() : nullptr;
 }
 
-void onClick(eng::Node* n, std::function<void()> fn) {
-  if (!n) return;
-  auto* b = n->getComponent<eng::Button>();
-  if (!b) b = n->addComponent<eng::Button>();
-  b->removeAllClickListeners();
-  b->addClickListener(std::move(fn));
-}
+void onClick(eng::Node* n, std::function<void()> fn) { panel_parts::BindClick(n, std::move(fn)); }
 
 std::vector<std::shared_ptr<eng::Picture>> backgrounds(const json& data) {
   std::vector<std::shared_ptr<eng::Picture>> out;

@@ -9,6 +9,7 @@
 #include "common/GlobalData.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Resources.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "progression/PlayerData.h"
@@ -83,3 +84,9 @@ void ShowAdNotReadyNotice() {
 }
 
 }  // namespace panel_parts
+
+void panel_parts::BindClick(eng::Node* n, std::function<void()> fn) {
+  if (!n) return;
+  if (!n->getComponent<eng::Button>()) n->addComponent<eng::Button>();
+  OnClick(n, std::move(fn));
+}

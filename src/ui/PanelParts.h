@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Small pieces shared by the tips bar and the reward and prompt panels.
 #include <cstdint>
 #include <string>
@@ -29,6 +30,8 @@ eng::Image* ImageAt(eng::Node* n);
 // Binds the node's button to fn (earlier listeners go). False when the node has no button.
 template <class F>
 bool OnClick(eng::Node* n, F fn);
+// As OnClick, giving the node a button first where it has none.
+void BindClick(eng::Node* n, std::function<void()> fn);
 
 // A fresh copy of a node of the panel's template (the first node of that name, searched
 // depth first), built under parent. Null when the template has no such node.

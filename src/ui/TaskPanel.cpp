@@ -1,3 +1,4 @@
+#include "ui/PanelParts.h"
 #include "ui/TaskPanel.h"
 
 #include <spdlog/spdlog.h>
@@ -23,13 +24,7 @@ namespace {
 
 TaskPanel* livePanel() { return dynamic_cast<TaskPanel*>(UIPanelMgr::Instance().getPanel("TaskPanel")); }
 
-void onClick(eng::Node* n, std::function<void()> fn) {
-  if (!n) return;
-  auto* b = n->getComponent<eng::Button>();
-  if (!b) b = n->addComponent<eng::Button>();
-  b->removeAllClickListeners();
-  b->addClickListener(std::move(fn));
-}
+void onClick(eng::Node* n, std::function<void()> fn) { panel_parts::BindClick(n, std::move(fn)); }
 
 void setActive(eng::Node* n, bool on) {
   if (n) n->setActive(on);
