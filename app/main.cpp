@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <iostream>
+#include <vector>
 
+#include "common/LocalSettings.h"
 #include "content/ContentSettings.h"
 #include "engine/core/FrameTime.h"
 #include "engine/core/Services.h"
@@ -106,7 +108,16 @@ int main(int argc, char** argv) {
   cli.add_option("--assets-dir", assetsDir, "built-in resources folder");
   cli.add_option("--packages-dir", packagesDir, "packaged read-only data (built-in packages)");
   cli.add_option("--log-level", logLevel, "trace, debug, info, warn, error");
+  std::vector<std::string> sets;
+  cli.add_option("--set", sets, "a setting of settings.json, key=value (repeatable; wins over the file)");
   CLI11_PARSE(cli, argc, argv);
+
+  for (const auto& s : sets) {
+    if (!LocalSettings::setOverride(s)) {
+      std::cerr << "--set takes key=value, not " << s << "\n";
+      return 2;
+    }
+  }
 
   eng::AppOptions opt;
   opt.title = "Petalune";

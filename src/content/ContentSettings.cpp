@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include "common/GlobalData.h"
+#include "common/LocalSettings.h"
 #include "content/PkgCodec.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Files.h"
@@ -32,20 +33,9 @@ eng::Files* ContentSettings::files(const char* what) {
 std::string ContentSettings::applyResUrl(const std::string& commandLineUrl) {
   std::string url = commandLineUrl;
   std::string from = "command line";
-  if (url.empty()) {
-    if (eng::Files* f = eng::services().files) {
-      const std::string path = f->writablePath(kSettingsFile);
-      const std::string text = eng::Files::readText(path);
-      if (!text.empty()) {
-        try {
-          const auto j = nlohmann::json::parse(text);
-          if (j.is_object() && j.contains("resUrl") && j["resUrl"].is_string()) url = j["resUrl"].get<std::string>();
-          from = path;
-        } catch (const std::exception& e) {
-          spdlog::error("{} is not valid JSON, ignored: {}", path, e.what());
-        }
-      }
-    }
+  if (url.empty() && LocalSettings::has("resUrl")) {
+    url = LocalSettings::text("resUrl");
+    if (eng::Files* f = eng::services().files) from = f->writablePath(kSettingsFile);
   }
   while (!url.empty() && url.back() == '/') url.pop_back();
   if (!url.empty() && !eng::Http::isAllowedUrl(url)) {

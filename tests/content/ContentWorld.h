@@ -14,6 +14,7 @@
 
 #include "common/FunManager.h"
 #include "common/GlobalData.h"
+#include "common/LocalSettings.h"
 #include "common/PlayerSaving.h"
 #include "content/AssetArchive.h"
 #include "content/AsyncTaskLoader.h"
@@ -73,6 +74,7 @@ class ContentWorld {
     fs::create_directories(dataDir());
     fs::create_directories(packagedDir());
     eng::setClock(clock_);
+    LocalSettings::reset();
     start();
   }
   ~ContentWorld() { stop(); }

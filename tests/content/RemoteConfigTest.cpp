@@ -179,6 +179,7 @@ TEST(ResUrlSetting, CommandLineThenSettingsFileElseNone) {
   ContentWorld world(freshDir("resurl"));
   EXPECT_EQ(ContentSettings::applyResUrl(""), "");
   writeFile(world.dataDir() / "settings.json", R"({"resUrl":"http://cdn.example:8080/resource/merge/res/"})");
+  LocalSettings::reload();
   EXPECT_EQ(ContentSettings::applyResUrl(""), "http://cdn.example:8080/resource/merge/res");
   EXPECT_EQ(GlobalData::resUrl, "http://cdn.example:8080/resource/merge/res");
   EXPECT_EQ(ContentSettings::applyResUrl("http://127.0.0.1:1/resource/merge/res"), "http://127.0.0.1:1/resource/merge/res");
@@ -186,6 +187,7 @@ TEST(ResUrlSetting, CommandLineThenSettingsFileElseNone) {
   EXPECT_EQ(ContentSettings::applyResUrl("file:///etc"), "");
   EXPECT_TRUE(cap.contains(spdlog::level::err, "not an http(s) address"));
   writeFile(world.dataDir() / "settings.json", "{broken");
+  LocalSettings::reload();
   EXPECT_EQ(ContentSettings::applyResUrl(""), "");
   GlobalData::resUrl.clear();
 }

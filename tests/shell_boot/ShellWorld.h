@@ -12,6 +12,7 @@
 
 #include "common/GameData.h"
 #include "common/GlobalData.h"
+#include "common/LocalSettings.h"
 #include "engine/core/Clock.h"
 #include "engine/core/FrameTime.h"
 #include "engine/core/Services.h"
@@ -160,6 +161,7 @@ class ShellWorld {
     StartupTiming::Reset();
     PlatformFun::ResetCache();
     MainGameLogic::adsConfigHandler = nullptr;
+    LocalSettings::reset();
   }
 
   fs::path root_;
