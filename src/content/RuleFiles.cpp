@@ -130,12 +130,69 @@ Problem fcm(const Json& j) {
   return std::nullopt;
 }
 
+// Rows of `j` at `member` (a nested array of records), each checked against `list`.
+Problem nested(const Json& obj, const char* member, const std::vector<Field>& list, const std::string& where) {
+  auto it = obj.find(member);
+  if (it == obj.end() || it->is_null()) return std::nullopt;
+  if (!it->is_array()) return where + " member \"" + member + "\" is not an array";
+  for (size_t i = 0; i < it->size(); ++i)
+    if (auto p = fields((*it)[i], list, where + " " + member + " " + std::to_string(i))) return p;
+  return std::nullopt;
+}
+
+Problem store(const Json& j) {
+  if (!j.is_object()) return std::string("not an object");
+  auto stores = j.find("stores");
+  if (stores == j.end()) return std::string("no \"stores\" member");
+  static const std::vector<Field> entry = {
+      {"id", Kind::Text, true},        {"item_name", Kind::Text, false}, {"type", Kind::Int, false},
+      {"storeImg", Kind::Int, false},  {"itemType", Kind::Int, false},   {"PurchaseType", Kind::Int, false},
+      {"propsStr", Kind::Text, false}};
+  static const std::vector<Field> platform = {
+      {"pt", Kind::Text, true},     {"id", Kind::Text, true},         {"adjust", Kind::Text, false},
+      {"price", Kind::Text, false}, {"original_price", Kind::Text, false}, {"describeBG", Kind::Int, false},
+      {"describe_name", Kind::Text, false}};
+  static const std::vector<Field> prop = {{"propItemName", Kind::Text, true}, {"propItemQuantity", Kind::Int, true}};
+  return rows(*stores, [](const Json& r, const std::string& where) -> Problem {
+    if (auto p = fields(r, entry, where)) return p;
+    if (auto pt = r.find("PurchaseType"); pt != r.end() && !pt->is_null()) {
+      const int32_t t = *Convert<int32_t>::from(*pt);
+      if (t < 0 || t > 2) return where + " has PurchaseType " + std::to_string(t);
+    }
+    if (auto p = nested(r, "list", platform, where)) return p;
+    return nested(r, "propItems", prop, where);
+  });
+}
+
+Problem giftBags(const Json& j) {
+  static const std::vector<Field> list = {
+      {"IsSafeguard", Kind::Bool, false},   {"GiftBagId", Kind::Int, true},     {"GiftBagBuyType", Kind::Int, false},
+      {"GiftBagCostNum", Kind::Int, false}, {"GiftBagTitle", Kind::Text, true}, {"GiftBagDes", Kind::Text, false},
+      {"GiftBagTime", Kind::Int, true}};
+  static const std::vector<Field> item = {{"ItemName", Kind::Text, true}, {"ItemNum", Kind::Int, true}};
+  return rows(j, [](const Json& r, const std::string& where) -> Problem {
+    if (auto p = fields(r, list, where)) return p;
+    return nested(r, "GiftBagItems", item, where);
+  });
+}
+
+Problem giftConditions(const Json& j) {
+  static const std::vector<Field> list = {{"IsSafeguard", Kind::Bool, false},
+                                          {"ConditionType", Kind::Int, true},
+                                          {"ConditionId", Kind::Int, true},
+                                          {"ConditionNum", Kind::Int, true},
+                                          {"ConditionTime", Kind::Int, true}};
+  return rows(j, [](const Json& r, const std::string& where) { return fields(r, list, where); });
+}
+
 const std::map<std::string, std::function<Problem(const Json&)>>& checks() {
   static const std::map<std::string, std::function<Problem(const Json&)>> table = {
       {"json/mergeitemdata.json", catalogue}, {"json/originalitem.json", firstBoard},
       {"json/playerLv.json", levels},         {"json/taskGroup.json", stages},
       {"json/English.json", language},        {"json/ChineseSimplified.json", language},
-      {"json/merge_fcm.json", fcm}};
+      {"json/merge_fcm.json", fcm},
+      {"json/nidora_GameStore2.0.json", store},   {"json/nidora_gift1.0.json", giftBags},
+      {"json/nidora_gift_rule1.0.json", giftConditions}};
   return table;
 }
 

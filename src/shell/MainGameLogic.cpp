@@ -16,7 +16,10 @@
 #include "engine/platform/SettingsStore.h"
 #include "engine/scene/Routine.h"
 #include "host/CommonUtils.h"
+#include "monetisation/ABData.h"
+#include "monetisation/StoreRule.h"
 #include "orders/TaskMgr.h"
+#include "persistence/UserData.h"
 #include "protection/AntiAddictionMgr.h"
 #include "shell/NonDestroyObj.h"
 #include "shell/StartupTiming.h"
@@ -39,6 +42,9 @@ void MainGameLogic::start() {
   MainRoot::LoadPkg = [] {
     if (instance) instance->LoadPkg();
   };
+  // The profile asks the A/B tests for the player's groups when the data chain loads it.
+  UserData::newUserAB = ABData::newUserAB;
+  UserData::updateAB = ABData::updateAB;
   ConnectReports();
 }
 
@@ -119,6 +125,9 @@ void MainGameLogic::FinishStartup() {
   guarded("TaskMgr.InitData", [] {
     if (TaskMgr::Instance) TaskMgr::Instance->InitData();
   });
+  // The store exists from the start, with no screen yet, so a purchase the last run accepted
+  // but did not grant is granted now.
+  guarded("StoreData.StartUp", [] { StoreData::StartUp(); });
   StartupTiming::MarkLoadFinish();
   if (auto* splash = dynamic_cast<SplashSceneState*>(m_sceneStateController->getState())) splash->loadFinish = true;
 }

@@ -18,7 +18,7 @@ cleanup() {
 trap cleanup EXIT
 
 FILES=(mergeitemdata.json originalitem.json playerLv.json taskGroup.json English.json ChineseSimplified.json
-  merge_fcm.json)
+  merge_fcm.json nidora_GameStore2.0.json nidora_gift1.0.json nidora_gift_rule1.0.json)
 KINDS=(missing truncated notjson shape types)
 
 # spoil FILE KIND: the spoilt copy of FILE in $1's folder.

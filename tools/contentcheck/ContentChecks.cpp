@@ -18,6 +18,9 @@ constexpr const char* kItems = "mergeitemdata.json";
 constexpr const char* kLayout = "originalitem.json";
 constexpr const char* kLevels = "playerLv.json";
 constexpr const char* kStages = "taskGroup.json";
+constexpr const char* kStore = "nidora_GameStore2.0.json";
+constexpr const char* kGiftBags = "nidora_gift1.0.json";
+constexpr const char* kGiftRules = "nidora_gift_rule1.0.json";
 constexpr int kColumns = 7;
 constexpr int kRows = 8;
 
@@ -69,6 +72,8 @@ class Checker {
     CheckLayout();
     CheckLevels();
     CheckStages();
+    CheckStore();
+    CheckGiftBags();
     CheckTexts();
     CheckReachability();
   }
@@ -429,6 +434,173 @@ class Checker {
   }
 
   // ------------------------------------------------------------------ texts
+  // A shipped file parsed for its checks; nullptr (a problem) when missing or not JSON.
+  const json* Parsed(const char* file, json& out) {
+    auto it = c_.texts.find(file);
+    if (it == c_.texts.end()) {
+      Add(file, "file", "is missing");
+      return nullptr;
+    }
+    try {
+      out = json::parse(it->second);
+    } catch (const json::parse_error& e) {
+      Add(file, "file", std::string("is not valid JSON: ") + e.what());
+      return nullptr;
+    }
+    return &out;
+  }
+
+  // Member `name` as a whole number in [lo, hi]; a problem otherwise.
+  bool Int(const char* file, const std::string& entry, const json& r, const char* name, int64_t lo, int64_t hi,
+           int32_t* out = nullptr) {
+    auto it = r.find(name);
+    if (it == r.end() || !it->is_number_integer()) {
+      Add(file, entry, std::string("\"") + name + "\" should be a whole number");
+      return false;
+    }
+    const int64_t v = it->get<int64_t>();
+    if (v < lo || v > hi) {
+      Add(file, entry, std::string("\"") + name + "\" is " + std::to_string(v) + ", should be " + std::to_string(lo) +
+                           " to " + std::to_string(hi));
+      return false;
+    }
+    if (out) *out = static_cast<int32_t>(v);
+    return true;
+  }
+  std::string Text(const json& r, const char* name) const {
+    auto it = r.find(name);
+    return it != r.end() && it->is_string() ? it->get<std::string>() : std::string();
+  }
+  static bool IsPrice(const std::string& s) {
+    static const std::regex re(R"(^[0-9]+(\.[0-9]{1,2})?$)");
+    return std::regex_match(s, re);
+  }
+
+  void CheckStore() {
+    json j;
+    if (!Parsed(kStore, j)) return;
+    if (!j.is_object() || !j.contains("stores") || !j["stores"].is_array() || j["stores"].empty()) {
+      Add(kStore, "file", "should be an object whose \"stores\" is a non-empty array");
+      return;
+    }
+    std::set<std::string> ids, products;
+    for (size_t i = 0; i < j["stores"].size(); ++i) {
+      const json& r = j["stores"][i];
+      std::string id = r.is_object() ? Text(r, "id") : "";
+      const std::string entry = id.empty() ? "entry " + std::to_string(i + 1) : "offer " + id;
+      if (!r.is_object() || id.empty()) {
+        Add(kStore, entry, "should be an object with a text \"id\"");
+        continue;
+      }
+      if (!ids.insert(id).second) Add(kStore, entry, "id appears twice");
+      Int(kStore, entry, r, "type", 0, 1);
+      Int(kStore, entry, r, "itemType", 1, 2);
+      Int(kStore, entry, r, "PurchaseType", 0, 2);
+      Int(kStore, entry, r, "storeImg", 0, INT32_MAX);
+      const json* google = nullptr;
+      if (r.contains("list") && r["list"].is_array())
+        for (const auto& e : r["list"])
+          if (e.is_object() && Text(e, "pt") == "google") {
+            google = &e;
+            break;
+          }
+      if (!google) {
+        Add(kStore, entry, "has no \"google\" platform entry: the game leaves it out");
+      } else {
+        const std::string product = Text(*google, "id");
+        if (product.empty()) Add(kStore, entry, "google entry has no product \"id\"");
+        else if (!products.insert(product).second) Add(kStore, entry, "product id " + product + " is sold twice");
+        for (const char* price : {"price", "original_price"})
+          if (!IsPrice(Text(*google, price)))
+            Add(kStore, entry, std::string("google ") + price + " \"" + Text(*google, price) + "\" is not a price");
+      }
+      std::string summary;
+      if (!r.contains("propItems") || !r["propItems"].is_array() || r["propItems"].empty()) {
+        Add(kStore, entry, "\"propItems\" should list what the offer grants");
+        continue;
+      }
+      for (const auto& p : r["propItems"]) {
+        const std::string name = p.is_object() ? Text(p, "propItemName") : "";
+        int32_t count = 0;
+        if (name != "GoldCoins" && name != "Diamonds") {
+          Add(kStore, entry, "propItemName \"" + name + "\" should be GoldCoins or Diamonds: it grants nothing");
+          continue;
+        }
+        if (!Int(kStore, entry, p, "propItemQuantity", 1, INT32_MAX, &count)) continue;
+        summary += (summary.empty() ? "" : "|") + name + ":" + std::to_string(count);
+      }
+      if (Text(r, "propsStr") != summary)
+        Add(kStore, entry, "propsStr \"" + Text(r, "propsStr") + "\" should be \"" + summary + "\"");
+    }
+  }
+
+  void CheckGiftBags() {
+    json conditions;
+    std::set<int32_t> types;
+    if (Parsed(kGiftRules, conditions)) {
+      if (!conditions.is_array() || conditions.empty()) {
+        Add(kGiftRules, "file", "should be a non-empty array of conditions");
+      } else {
+        std::set<std::pair<int32_t, int32_t>> seen;
+        for (size_t i = 0; i < conditions.size(); ++i) {
+          const json& r = conditions[i];
+          const std::string entry = "condition " + std::to_string(i + 1);
+          int32_t type = 0, id = 0;
+          if (!r.is_object()) {
+            Add(kGiftRules, entry, "should be an object");
+            continue;
+          }
+          bool ok = Int(kGiftRules, entry, r, "ConditionType", INT32_MIN, INT32_MAX, &type);
+          ok = Int(kGiftRules, entry, r, "ConditionId", INT32_MIN, INT32_MAX, &id) && ok;
+          Int(kGiftRules, entry, r, "ConditionNum", 1, INT32_MAX);
+          Int(kGiftRules, entry, r, "ConditionTime", 0, INT32_MAX / 60000);
+          if (r.contains("IsSafeguard") && !r["IsSafeguard"].is_boolean()) Add(kGiftRules, entry, "\"IsSafeguard\" should be true or false");
+          if (!ok) continue;
+          types.insert(type);
+          if (!seen.insert({type, id}).second)
+            Add(kGiftRules, entry, "type " + std::to_string(type) + " id " + std::to_string(id) + " appears twice");
+        }
+      }
+    }
+    json bags;
+    if (!Parsed(kGiftBags, bags)) return;
+    if (!bags.is_array() || bags.empty()) {
+      Add(kGiftBags, "file", "should be a non-empty array of gift bags");
+      return;
+    }
+    std::set<int32_t> ids;
+    std::set<std::string> keys;
+    for (size_t i = 0; i < bags.size(); ++i) {
+      const json& r = bags[i];
+      int32_t id = 0, buyType = 0;
+      if (!r.is_object() || !Int(kGiftBags, "bag " + std::to_string(i + 1), r, "GiftBagId", INT32_MIN, INT32_MAX, &id))
+        continue;
+      const std::string entry = "bag " + std::to_string(id);
+      if (!ids.insert(id).second) Add(kGiftBags, entry, "id appears twice");
+      const std::string title = Text(r, "GiftBagTitle");
+      if (title.empty()) Add(kGiftBags, entry, "\"GiftBagTitle\" should be a text: it names the bag's saved keys");
+      else if (!keys.insert(title + std::to_string(id)).second)
+        Add(kGiftBags, entry, "title and id \"" + title + std::to_string(id) + "\" are those of another bag");
+      Int(kGiftBags, entry, r, "GiftBagTime", 1, INT32_MAX / 60000);
+      Int(kGiftBags, entry, r, "GiftBagCostNum", 0, INT32_MAX);
+      if (Int(kGiftBags, entry, r, "GiftBagBuyType", INT32_MIN, INT32_MAX, &buyType) && !types.empty() &&
+          !types.count(buyType))
+        Add(kGiftBags, entry, "GiftBagBuyType " + std::to_string(buyType) + " names no condition type of " + kGiftRules);
+      if (r.contains("IsSafeguard") && !r["IsSafeguard"].is_boolean()) Add(kGiftBags, entry, "\"IsSafeguard\" should be true or false");
+      if (!r.contains("GiftBagItems") || !r["GiftBagItems"].is_array() || r["GiftBagItems"].empty()) {
+        Add(kGiftBags, entry, "\"GiftBagItems\" should list the bag's contents");
+        continue;
+      }
+      for (const auto& item : r["GiftBagItems"]) {
+        const std::string name = item.is_object() ? Text(item, "ItemName") : "";
+        int32_t itemId = 0;
+        if (name != "GoldCoins" && name != "Diamonds" && !(ToInt(name, itemId) && Item(itemId)))
+          Add(kGiftBags, entry, "ItemName \"" + name + "\" is neither GoldCoins, Diamonds nor an item of the catalogue");
+        if (item.is_object()) Int(kGiftBags, entry, item, "ItemNum", 1, INT32_MAX);
+      }
+    }
+  }
+
   void CheckTexts() {
     if (c_.languages.empty()) {
       Add("(language files)", "folder", "has no language file (e.g. English.json)");
