@@ -43,6 +43,8 @@ constexpr std::array kKeys{
     SavedKey{"fcmNetWork", K::Text, "", "ADSStateManager, AntiAddictionMgr"},
     SavedKey{"{0}", K::Integer, "1", "StoreData (catalogue and billing id of a bought offer)"},
     SavedKey{"{0}_{1}", K::Text, "", "StoreData (purchase type and catalogue id: 1 or a date-time)"},
+    SavedKey{"IAP_PendingPurchase", K::Text, "", "IAPManager (an accepted purchase not yet granted)"},
+    SavedKey{"IAP_GrantedTransactions", K::List, "", "IAPManager (the last granted transaction ids)"},
     SavedKey{"TimeGiftBag_NextCheckTriggerTimeStamp", K::Long, "", "TimeGiftBagData"},
     SavedKey{"{0}Buy", K::Text, "", "TimeGiftBagData"},
     SavedKey{"{0}Time", K::Text, "", "TimeGiftBagData"},
