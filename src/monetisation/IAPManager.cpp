@@ -141,8 +141,12 @@ BillingProcessResult IAPManager::ProcessPurchase(const BillingPurchase& purchase
     return BillingProcessResult::Pending;
   }
 
-  // A record of an earlier, different transaction is granted first; the record slot holds one.
-  if (readPending()) FinishPendingPurchase();
+  // The record holds one purchase: an earlier one is granted first. When it cannot be yet, this
+  // one stays open at the service (reported again later) rather than overwrite the record.
+  if (readPending() && !FinishPendingPurchase()) {
+    spdlog::error("IAP: an earlier purchase is still pending; {} stays open", purchase.transactionId);
+    return BillingProcessResult::Pending;
+  }
   Pending p{purchase.transactionId, nowItem->id, nowItem->itemId, nowItem->Gold(), nowItem->Diamonds(),
             nowItem->PurchaseType};
   accept(p);

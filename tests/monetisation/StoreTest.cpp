@@ -185,6 +185,10 @@ TEST_F(StoreTest, AnAcceptedPurchaseIsGrantedAtTheNextStartExactlyOnce) {
   SetCurrentGameData(nullptr);
   EXPECT_EQ(iap->ProcessPurchase({"g.mix", "t-9"}), BillingProcessResult::Pending);
   EXPECT_TRUE(PlayerSaving::hasKey(Pellam::IAPManager::kPendingKey));
+  // Another purchase meanwhile stays open at the service instead of replacing the record.
+  iap->nowItem.reset();
+  EXPECT_EQ(iap->ProcessPurchase({"g.once", "t-10"}), BillingProcessResult::Pending);
+  EXPECT_NE(PlayerSaving::getString(Pellam::IAPManager::kPendingKey).find("\"t-9\""), std::string::npos);
 
   restart();  // the record was committed: it is in the file
   EXPECT_TRUE(PlayerSaving::hasKey(Pellam::IAPManager::kPendingKey));
