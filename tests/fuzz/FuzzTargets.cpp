@@ -16,6 +16,7 @@
 #include "content/PkgCodec.h"
 #include "engine/core/Services.h"
 #include "engine/platform/SettingsStore.h"
+#include "monetisation/ABData.h"
 #include "persistence/DB.h"
 #include "persistence/UserData.h"
 #include "progression/PlayerData.h"
@@ -199,6 +200,17 @@ int Config(const uint8_t* data, size_t size) {
   }
   const std::string once = c->ToString();
   FUZZ_CHECK(ConfigJson::parse(once)->ToString() == once);
+
+  // Its A/B tests place a player and override the record without failing.
+  UserData profile;
+  profile.uid = "5e0c1d2a-7b3f-4c1e-9a2b-0123456789ab";
+  auto source = ABData::configSource;
+  ABData::configSource = [&c] { return c.get(); };
+  std::map<std::string, std::string> changed;
+  ABData::updateAB(profile, changed);
+  ABData::configSource = source;
+  ABData::tests().clear();
+  for (const auto& [key, group] : profile.ABTestData.get()) FUZZ_CHECK(group >= -1);
   return 0;
 }
 
