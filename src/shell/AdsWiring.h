@@ -1,0 +1,13 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+// Connects advertising, launch reporting and key events to the rest of the game: the start-up
+// hooks, the ad configuration, the music around videos and the test advertisement's page.
+namespace AdsWiring {
+
+void Connect();
+// The dump's "ads" section: the video on screen and the last placement; and "audio".
+nlohmann::ordered_json DumpAds();
+nlohmann::ordered_json DumpAudio();
+
+}  // namespace AdsWiring
