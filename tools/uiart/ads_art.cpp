@@ -15,8 +15,6 @@ Raster screen() {
   r.fill(all, vertical(0, 384, {hex(0xE9DDF2), hex(0xD9C6E8), hex(0xC9B3DD)}));
   r.fill(circle({40, 70}, 60), kWhite, 0.18f, 30);
   r.fill(circle({190, 300}, 80), kWhite, 0.14f, 40);
-  sparkle(r, {170, 60}, 7, kWhite, 0.8f);
-  sparkle(r, {36, 320}, 5, kWhite, 0.7f);
   return r;
 }
 
