@@ -90,6 +90,9 @@ void KeyEventMgr::loadKeyEvent() {
   std::string text = GlobalData::getCommonJsonContent(kFile);
   bool first = !loaded_;
   loaded_ = true;
+  // The channel is the current tracker's, or none.
+  package_.reset();
+  allEventCount_ = 0;
   if (!text.empty()) {
     spdlog::info("KeyEvent enter!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!");
     jsonread::Json root = jsonread::Json::parse(text, nullptr, false);
