@@ -6,6 +6,7 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Services.h"
 #include "monetisation/ADSStateManager.h"
+#include "monetisation/AdsManager.h"
 #include "monetisation/DesktopAds.h"
 #include "monetisation/OMCommonData.h"
 #include "shell/MainGameLogic.h"
@@ -31,6 +32,7 @@ void Connect() {
 }
 
 nlohmann::ordered_json DumpAds() {
+  if (!NuvaSDK::AdsManager::instance) return nullptr;
   nlohmann::ordered_json video = nullptr;
   if (auto* ads = NuvaSDK::DesktopAds::current(); ads && ads->playing()) {
     const auto& v = *ads->playing();

@@ -6,7 +6,8 @@
 namespace AdsWiring {
 
 void Connect();
-// The dump's "ads" section: the video on screen and the last placement; and "audio".
+// The dump's "ads" section once the bridge exists: the video on screen and the last placement;
+// and "audio" once there is an audio device. Null when absent.
 nlohmann::ordered_json DumpAds();
 nlohmann::ordered_json DumpAudio();
 

@@ -91,7 +91,7 @@ ordered_json Sections(const GlobalData* data) {
       hud && hud->moveParent)
     out["hud"] = Hud(*hud);
   if (CellItemMgr::Instance && CellItemMgr::Instance->PosMgr()) out["cells"] = Cells(*CellItemMgr::Instance);
-  out["ads"] = AdsWiring::DumpAds();
+  if (auto ads = AdsWiring::DumpAds(); !ads.is_null()) out["ads"] = ads;
   if (auto audio = AdsWiring::DumpAudio(); !audio.is_null()) out["audio"] = audio;
   return out;
 }
