@@ -62,3 +62,21 @@ TEST_F(DoubleRewardTest, AVideoClosedEarlyLeavesThePanelToCollectOnce) {
   Press(p->node()->findPath("MoveParent/window/collectBtn"));
   EXPECT_EQ(player()->getGiftCount(), gifts + 2);
 }
+
+TEST_F(DoubleRewardTest, CollectingARewardIsWhereAnInterstitialMayComeOnlyAfterTheGuide) {
+  PlayerSaving::setInteger("interstitial_start_level", 1);
+  PlayerSaving::setInteger("interstitial_interval", 1);
+  PlayerSaving::setInteger("interstitial_CD", 0);
+  ADSStateManager::Instance()->getInteristailInfo();
+  for (int tutor : {17, 22}) {
+    PlayerSaving::setInteger("TutorIndex", tutor);
+    RewardPanel* p = OpenReward({{10401, 1}});
+    ASSERT_NE(p, nullptr);
+    Press(p->node()->findPath("MoveParent/window/collectBtn"));
+    Step(2);
+    const auto& playing = NuvaSDK::DesktopAds::current()->playing();
+    EXPECT_EQ(playing.has_value(), tutor == 22) << "guide step " << tutor;
+    if (playing) EXPECT_EQ(playing->kind, NuvaSDK::DesktopAds::Kind::Interstitial);
+    EXPECT_EQ(PlayerSaving::getInteger("zidEdoreLevel"), player()->CurLevle());
+  }
+}
