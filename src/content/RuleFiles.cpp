@@ -1,5 +1,6 @@
 #include "content/RuleFiles.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -185,14 +186,88 @@ Problem giftConditions(const Json& j) {
   return rows(j, [](const Json& r, const std::string& where) { return fields(r, list, where); });
 }
 
+
+// "30_70": whole weights of at least 0 joined by "_", adding up to at most 100.
+Problem weights(const std::string& rate, size_t variants, const std::string& where) {
+  size_t count = 0;
+  int total = 0;
+  size_t start = 0;
+  while (start <= rate.size()) {
+    size_t end = rate.find('_', start);
+    if (end == std::string::npos) end = rate.size();
+    std::string part = rate.substr(start, end - start);
+    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos)
+      return where + " rate \"" + rate + "\" has a weight that is not a whole number";
+    total += std::stoi(part);
+    ++count;
+    start = end + 1;
+  }
+  if (total > 100) return where + " rate \"" + rate + "\" adds up to more than 100";
+  if (count > variants)
+    return where + " rate \"" + rate + "\" has " + std::to_string(count) + " weights for " +
+           std::to_string(variants) + " variants";
+  return std::nullopt;
+}
+
+Problem adsConfig(const Json& j) {
+  static const std::vector<Field> entry = {{"channelname", Kind::Text, true}, {"rate", Kind::Text, true}};
+  static const std::vector<Field> variant = {{"interstitial_start_level", Kind::Int, true},
+                                             {"interstitial_interval", Kind::Int, true},
+                                             {"interstitial_CD", Kind::Int, true}};
+  bool hasDefault = false;
+  if (auto p = rows(j, [&](const Json& e, const std::string& where) -> Problem {
+        if (auto p = fields(e, entry, where)) return p;
+        const std::string name = *Convert<std::string>::from(e["channelname"]);
+        hasDefault = hasDefault || name == "Default";
+        auto cfg = e.find("config");
+        if (cfg == e.end() || !cfg->is_array() || cfg->empty()) return where + " has no \"config\" variants";
+        for (size_t i = 0; i < cfg->size(); ++i)
+          if (auto p = fields((*cfg)[i], variant, where + " variant " + std::to_string(i))) return p;
+        return weights(*Convert<std::string>::from(e["rate"]), cfg->size(), where);
+      }))
+    return p;
+  if (!hasDefault) return std::string("no entry named \"Default\"");
+  return std::nullopt;
+}
+
+Problem keyEvents(const Json& j) {
+  static const std::vector<Field> package = {{"id", Kind::Int, true}, {"packageName", Kind::Text, true}};
+  static const std::vector<Field> channel = {{"id", Kind::Int, true}, {"eventHourTime", Kind::Int, true}};
+  static const std::vector<Field> event = {
+      {"eventname", Kind::Text, true}, {"eventoperators", Kind::Text, true}, {"limit_num", Kind::Int, true}};
+  return rows(j, [](const Json& p, const std::string& where) -> Problem {
+    if (auto bad = fields(p, package, where)) return bad;
+    for (auto it = p.begin(); it != p.end(); ++it) {
+      if (!it.value().is_object()) continue;
+      const std::string ch = where + " tracker \"" + it.key() + "\"";
+      if (auto bad = fields(it.value(), channel, ch)) return bad;
+      auto evs = it.value().find("events");
+      if (evs == it.value().end() || !evs->is_array()) return ch + " has no \"events\" array";
+      std::vector<std::string> seen;
+      for (size_t i = 0; i < evs->size(); ++i) {
+        const std::string ev = ch + " event " + std::to_string(i);
+        if (auto bad = fields((*evs)[i], event, ev)) return bad;
+        if (!(*evs)[i].contains("eventnum") || !(*evs)[i]["eventnum"].is_number()) return ev + " has no number \"eventnum\"";
+        const std::string op = *Convert<std::string>::from((*evs)[i]["eventoperators"]);
+        if (op != "=" && op != ">" && op != "<" && op != ">=" && op != "<=")
+          return ev + " compares with \"" + op + "\"";
+        const std::string name = *Convert<std::string>::from((*evs)[i]["eventname"]);
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) return ch + " names \"" + name + "\" twice";
+        seen.push_back(name);
+      }
+    }
+    return std::nullopt;
+  });
+}
+
 const std::map<std::string, std::function<Problem(const Json&)>>& checks() {
   static const std::map<std::string, std::function<Problem(const Json&)>> table = {
       {"json/mergeitemdata.json", catalogue}, {"json/originalitem.json", firstBoard},
       {"json/playerLv.json", levels},         {"json/taskGroup.json", stages},
       {"json/English.json", language},        {"json/ChineseSimplified.json", language},
-      {"json/merge_fcm.json", fcm},
-      {"json/nidora_GameStore2.0.json", store},   {"json/nidora_gift1.0.json", giftBags},
-      {"json/nidora_gift_rule1.0.json", giftConditions}};
+      {"json/merge_fcm.json", fcm},           {"json/nidora_ADS_config.json", adsConfig},
+      {"json/brevik-ks-jolan.json", keyEvents}, {"json/nidora_GameStore2.0.json", store},
+      {"json/nidora_gift1.0.json", giftBags},   {"json/nidora_gift_rule1.0.json", giftConditions}};
   return table;
 }
 

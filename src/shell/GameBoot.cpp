@@ -9,6 +9,9 @@
 #include "engine/platform/Resources.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneManager.h"
+#include "analytics/KeyEventMgr.h"
+#include "monetisation/AdsManager.h"
+#include "shell/AdsWiring.h"
 #include "orders/TaskMgr.h"
 #include "protection/AntiAddictionMgr.h"
 #include "shell/GameDump.h"
@@ -24,6 +27,7 @@
 namespace GameBoot {
 
 void RegisterTypes() {
+  AdsWiring::Connect();
   static bool done = false;
   if (done) return;
   done = true;
@@ -37,6 +41,7 @@ void RegisterTypes() {
   NonDestroyObj::RegisterManager("LanaguageManager", [](eng::Node& n) { n.addComponent<LanaguageManager>(); });
   NonDestroyObj::RegisterManager("AntiAddictionMgr", [](eng::Node& n) { n.addComponent<AntiAddictionMgr>(); });
   NonDestroyObj::RegisterManager("AudioMgr", [](eng::Node& n) { n.addComponent<AudioMgr>(); });
+  NonDestroyObj::RegisterManager("KeyEventMgr", [](eng::Node& n) { n.addComponent<KeyEventMgr>(); });
 }
 
 void RegisterScenes(eng::SceneManager& scenes) {
@@ -50,6 +55,12 @@ void RegisterScenes(eng::SceneManager& scenes) {
 }
 
 void CreateBootObjects(eng::SceneManager& scenes) {
+  // The ads bridge first: launch reporting starts the SDK before the managers are all made.
+  auto ads = std::make_unique<eng::Node>("AdsManager");
+  ads->setPersistent(true);
+  ads->addComponent<NuvaSDK::AdsManager>();
+  scenes.addRoot(std::move(ads));
+
   auto ndo = std::make_unique<eng::Node>("NonDestroyObj");
   ndo->setPersistent(true);
   // The manager list is authored with the boot scene.

@@ -9,6 +9,7 @@
 #include "engine/ui/Text.h"
 #include "orders/TaskMgr.h"
 #include "progression/PlayerData.h"
+#include "shell/AdsWiring.h"
 #include "ui/MainScenePanel.h"
 #include "ui/UIMgr.h"
 
@@ -90,6 +91,8 @@ ordered_json Sections(const GlobalData* data) {
       hud && hud->moveParent)
     out["hud"] = Hud(*hud);
   if (CellItemMgr::Instance && CellItemMgr::Instance->PosMgr()) out["cells"] = Cells(*CellItemMgr::Instance);
+  if (auto ads = AdsWiring::DumpAds(); !ads.is_null()) out["ads"] = ads;
+  if (auto audio = AdsWiring::DumpAudio(); !audio.is_null()) out["audio"] = audio;
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "analytics/KeyEventMgr.h"
 #include "analytics/VantAnalytics.h"
 #include "common/FunManager.h"
 #include "content/DataDownLoader.h"
@@ -120,6 +121,9 @@ void MainGameLogic::FinishStartup() {
   guarded("DownLoadFCM", [this] { DownLoadFCM(); });
   guarded("InitLanaguageSystem", [] {
     if (LanaguageManager::Instance) LanaguageManager::Instance->InitLanaguageSystem();
+  });
+  guarded("loadKeyEvent", [] {
+    if (KeyEventMgr::instance) KeyEventMgr::instance->loadKeyEvent();
   });
   guarded("GlobalData.Init", [this] { globalData->Init(); });
   guarded("TaskMgr.InitData", [] {

@@ -108,9 +108,13 @@ void RewardPanel::getReward(int32_t mul) {
 }
 
 void RewardPanel::ClickHideBtn() {
+  bool first = !taken_;
   getReward(1);
   UIPanel::ClickHideBtn();
   DestroyPanel();
+  // A reward collected is a natural break: the interstitial's pacing decides.
+  if (first)
+    if (PlayerData* p = Player()) ADSStateManager::Instance()->NaturalBreak("RewardPanel", p->CurLevle());
 }
 
 void RewardPanel::DouleRewardBtn() {

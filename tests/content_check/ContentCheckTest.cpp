@@ -193,6 +193,18 @@ const Breakage kBreakages[] = {
      "nidora_gift_rule1.0.json: condition 2: type 1 id 1 appears twice"},
     {"GiftConditionNeverMet", "nidora_gift_rule1.0.json", [](ojson& j) { j[2]["ConditionNum"] = 0; },
      "nidora_gift_rule1.0.json: condition 3: \"ConditionNum\" is 0, should be 1 to"},
+    {"AdWeightNotANumber", "nidora_ADS_config.json", [](ojson& j) { j[0]["rate"] = "50_half"; },
+     "nidora_ADS_config.json: file: row 0 rate \"50_half\" has a weight that is not a whole number"},
+    {"AdVariantWithoutItsCooldown", "nidora_ADS_config.json", [](ojson& j) { j[0]["config"][1].erase("interstitial_CD"); },
+     "nidora_ADS_config.json: file: row 0 variant 1 has no \"interstitial_CD\""},
+    {"AdConfigWithoutDefault", "nidora_ADS_config.json", [](ojson& j) { j[0]["channelname"] = "Huawei"; },
+     "nidora_ADS_config.json: file: no entry named \"Default\""},
+    {"KeyEventUnknownOperator", "brevik-ks-jolan.json",
+     [](ojson& j) { j[0]["desktop"]["events"][0]["eventoperators"] = "=>"; },
+     "brevik-ks-jolan.json: file: row 0 tracker \"desktop\" event 0 compares with \"=>\""},
+    {"KeyEventNamedTwice", "brevik-ks-jolan.json",
+     [](ojson& j) { j[0]["desktop"]["events"][1]["eventname"] = "reward_num"; },
+     "brevik-ks-jolan.json: file: row 0 tracker \"desktop\" names \"reward_num\" twice"},
 };
 
 class ContentCheckBreakage : public ::testing::TestWithParam<Breakage> {};

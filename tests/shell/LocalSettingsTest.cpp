@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "common/LocalSettings.h"
 #include "engine/core/Log.h"
@@ -13,7 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct SettingsDir {
-  fs::path dir = fs::temp_directory_path() / "petalune_localsettings";
+  // One folder a process: the tests of several build folders may run at once.
+  fs::path dir = fs::temp_directory_path() / ("petalune_localsettings_" + std::to_string(::getpid()));
   eng::Files files{dir.string(), dir.string()};
   explicit SettingsDir(const std::string& content) {
     fs::remove_all(dir);

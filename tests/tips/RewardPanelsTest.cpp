@@ -104,8 +104,9 @@ TEST_F(RewardPanelsTest, DoublingWithoutAVideoGrantsNothingAndKeepsThePanel) {
   int32_t exp = player()->CurExp();
   int32_t gifts = player()->getGiftCount();
   RewardPanel* p = OpenReward({{20101, 2}, {10401, 2}});
+  int asked = ADSStateManager::Instance()->requestCount();
   Press(p->node()->findPath("MoveParent/window/doubleBtn"));
-  EXPECT_EQ(ADSStateManager::Instance()->position, "DoubleReward");
+  EXPECT_EQ(ADSStateManager::Instance()->requestCount(), asked + 1);
   EXPECT_EQ(player()->CurExp(), exp);
   EXPECT_EQ(player()->getGiftCount(), gifts);
   EXPECT_TRUE(IsShown("RewardPanel"));
@@ -237,8 +238,9 @@ TEST_F(PromptPanelsTest, EnergyForAVideoWithoutOneGrantsNothing) {
   auto* p = dynamic_cast<MoreEnergyPanel*>(ui->getPanel("MoreEnergyPanel"));
   ui->ShowPanel(p);
   player()->ReduceStrength(player()->StrengthNum());
+  int asked = ADSStateManager::Instance()->requestCount();
   Press(p->node()->findPath("MoveParent/window/adBtn"));
-  EXPECT_EQ(ADSStateManager::Instance()->position, "energyPage");
+  EXPECT_EQ(ADSStateManager::Instance()->requestCount(), asked + 1);
   EXPECT_EQ(player()->StrengthNum(), 0);
   EXPECT_NE(Panel<PopPanel>("PopPanel"), nullptr);
   p->EneygyADCallBack();

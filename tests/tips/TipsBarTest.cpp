@@ -133,7 +133,6 @@ TEST_F(TipsBarTest, TheFreeSpeedUpAsksForAVideoAndWithoutOneShowsTheNoticeOnly) 
   int before = ADSStateManager::Instance()->requestCount();
   Press(tips->freeSpeedBtn);
   EXPECT_EQ(ADSStateManager::Instance()->requestCount(), before + 1);
-  EXPECT_EQ(ADSStateManager::Instance()->position, "itemCDPage");
   EXPECT_EQ(cells()->GetCellData({4, 4})->RecoverAllTimeNode, due);
   EXPECT_TRUE(Shown(tips->emptyContainerTips));
   auto* pop = Panel<PopPanel>("PopPanel");

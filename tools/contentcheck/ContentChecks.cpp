@@ -1,5 +1,7 @@
 #include "ContentChecks.h"
 
+#include "content/RuleFiles.h"
+
 #include <algorithm>
 #include <cctype>
 #include <deque>
@@ -804,6 +806,14 @@ Content Load(const fs::path& dir, const fs::path& assets) {
 }
 
 void CheckStatic(Content& c) {
+  // The ad pacing and key event files: the shape the game needs to load them.
+  for (const char* name : {"nidora_ADS_config.json", "brevik-ks-jolan.json"}) {
+    auto it = c.texts.find(name);
+    if (it == c.texts.end())
+      c.problems.push_back({name, "file", "is missing"});
+    else if (auto why = rulefiles::problem(std::string("json/") + name, it->second))
+      c.problems.push_back({name, "file", *why});
+  }
   Checker k(c);
   // The layout's duplicate cell names vanish in parsing; find them in the text.
   if (auto it = c.texts.find(kLayout); it != c.texts.end()) {

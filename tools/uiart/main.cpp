@@ -33,6 +33,7 @@
 #include "Palette.h"
 #include "Raster.h"
 #include "tips_art.h"
+#include "ads_art.h"
 
 // board_art.cpp
 int drawBoardArt(const std::string& out);
@@ -706,6 +707,7 @@ int main(int argc, char** argv) {
     failures += drawBoardArt(out);
     DrawOrdersArt([&](const std::string& name, const Raster& r) { save(name, r); });
     drawTipsArt([&](const std::string& name, const Raster& r) { save(name, r); });
+    drawAdsArt([&](const std::string& name, const Raster& r, bool opaque) { save(name, r, opaque); });
   }
   TTF_Quit();
   IMG_Quit();
