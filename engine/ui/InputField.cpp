@@ -95,13 +95,21 @@ void InputField::focus() {
   refresh();
 }
 
-void InputField::blur() {
+void InputField::blur() { release(true); }
+
+void InputField::onDestroy() {
+  release(false);
+  textComponent = nullptr;
+  placeholder = nullptr;
+}
+
+void InputField::release(bool redraw) {
   if (!focused_) return;
   focused_ = false;
   if (g_focused == this) g_focused = nullptr;
   if (Input* in = services().input)
     if (in->textFocus() == this) in->setTextFocus(nullptr);
-  refresh();
+  if (redraw) refresh();
 }
 
 void InputField::onTextInput(std::string_view utf8) {

@@ -48,13 +48,15 @@ class InputField : public Component, public PointerHandler, public TextReceiver 
 
   void start() override;
   void onDisable() override { blur(); }
-  void onDestroy() override { blur(); }
+  // Children are gone by now: give the focus back without touching them.
+  void onDestroy() override;
 
   // The field that has the focus, if any.
   static InputField* focusedField();
 
  private:
   void refresh();
+  void release(bool redraw);
   void changed();
   std::string text_;
   bool focused_ = false;

@@ -55,19 +55,23 @@ void CertifictionPanel::Init() {
   NonFinishTip = part("NonFinishTip");
   NonAdultTip = part("NonAdultTip");
   loading = part("loading");
-  if (eng::Node* n = part("CertifictionWindow/nameInput")) nameInput = n->getComponent<eng::InputField>();
-  if (eng::Node* n = part("CertifictionWindow/idInput")) idInput = n->getComponent<eng::InputField>();
+  if (CertifictionWindow) {
+    if (eng::Node* n = CertifictionWindow->findDeep("nameInput")) nameInput = n->getComponent<eng::InputField>();
+    if (eng::Node* n = CertifictionWindow->findDeep("idInput")) idInput = n->getComponent<eng::InputField>();
+  }
   if (allWinParent) place_ = allWinParent->rect().anchoredPosition;
   if (!allWinParent || !CertifictionWindow || !nameInput || !idInput)
     spdlog::error("CertifictionPanel: the template lacks the form (allWinParent, CertifictionWindow, nameInput, idInput)");
 
-  panel_parts::BindClick(part("CertifictionWindow/submit"), [this] { submit(); });
-  panel_parts::BindClick(part("CertifictionWindow/OnClickDetailInfo"), [this] { OnClickDetailInfo(); });
-  panel_parts::BindClick(part("firstTip/FirstConfirm"), [this] { FirstConfirm(); });
-  panel_parts::BindClick(part("SecondTip/SecondConfirm"), [this] { SecondConfirm(); });
-  panel_parts::BindClick(part("NonFinishTip/NonFinishTipConfirm"), [this] { NonFinishTipConfirm(); });
-  panel_parts::BindClick(part("IDNotCorrectWindow/HideIDWindow"), [this] { HideIDWindow(); });
-  panel_parts::BindClick(part("NonAdultTip/ChildQuit"), [this] { ChildQuit(); });
+  // Each control is found by name anywhere inside its part, so a layout may wrap it freely.
+  auto control = [](eng::Node* partNode, const char* name) { return partNode ? partNode->findDeep(name) : nullptr; };
+  panel_parts::BindClick(control(CertifictionWindow, "submit"), [this] { submit(); });
+  panel_parts::BindClick(control(CertifictionWindow, "OnClickDetailInfo"), [this] { OnClickDetailInfo(); });
+  panel_parts::BindClick(control(firstTip, "FirstConfirm"), [this] { FirstConfirm(); });
+  panel_parts::BindClick(control(SecondTip, "SecondConfirm"), [this] { SecondConfirm(); });
+  panel_parts::BindClick(control(NonFinishTip, "NonFinishTipConfirm"), [this] { NonFinishTipConfirm(); });
+  panel_parts::BindClick(control(IDNotCorrectWindow, "HideIDWindow"), [this] { HideIDWindow(); });
+  panel_parts::BindClick(control(NonAdultTip, "ChildQuit"), [this] { ChildQuit(); });
 }
 
 void CertifictionPanel::Init(bool isHoliday) {

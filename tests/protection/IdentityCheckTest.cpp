@@ -17,6 +17,14 @@ using protection_test::kKey;
 using protection_test::ProtectionWorld;
 
 constexpr const char* kName = "王小明";
+
+// A tap on a control of the panel, found by name as the layout has it; false when it is not
+// on screen.
+bool click(UIPanel* p, const char* control) {
+  eng::Node* n = p->node()->findDeep(control);
+  auto* b = n ? n->getComponent<eng::Button>() : nullptr;
+  return b && n->activeInHierarchy() && b->click();
+}
 constexpr const char* kId = "11010519491231002X";
 
 struct CheckWorld {
@@ -37,7 +45,7 @@ struct CheckWorld {
     const int before = service.requests;
     p->nameInput->setText(name);
     p->idInput->setText(id);
-    p->submit();
+    EXPECT_TRUE(click(p, "submit"));
     if (!p->requestRunning()) return false;
     EXPECT_TRUE(ProtectionWorld::shown(p->loading));
     EXPECT_TRUE(w.pumpUntil([&] { return !p->requestRunning(); }));
@@ -82,7 +90,7 @@ TEST(IdentityCheckTest, AMinorPassesOnlyInsideThePermittedTime) {
     auto* device = dynamic_cast<eng::DesktopDevice*>(eng::services().device);
     ASSERT_NE(device, nullptr);
     EXPECT_FALSE(device->quitRequested());
-    c.p->ChildQuit();
+    EXPECT_TRUE(click(c.p, "ChildQuit"));
     EXPECT_TRUE(device->quitRequested());
   }
   {
@@ -98,7 +106,7 @@ TEST(IdentityCheckTest, AMinorPassesOnlyInsideThePermittedTime) {
     c.service.setMode("adult=2");
     ASSERT_TRUE(c.submit(kName, kId));
     EXPECT_TRUE(ProtectionWorld::shown(c.p->NonFinishTip));
-    c.p->NonFinishTipConfirm();
+    click(c.p, "NonFinishTipConfirm");
     EXPECT_FALSE(ProtectionWorld::shown(c.p->NonFinishTip));
   }
 }
@@ -122,8 +130,8 @@ TEST(IdentityCheckTest, FailuresAreCountedAndTheFourthAttemptOfADayIsRefusedLoca
     EXPECT_EQ(c.submit(kName, kId), a.requestSent) << n;
     EXPECT_EQ(ProtectionWorld::shown(c.p->firstTip), a.firstTip) << n;
     EXPECT_EQ(ProtectionWorld::shown(c.p->SecondTip), a.secondTip) << n;
-    c.p->FirstConfirm();
-    c.p->SecondConfirm();
+    click(c.p, "FirstConfirm");
+    click(c.p, "SecondConfirm");
     ++n;
   }
   EXPECT_EQ(addictionData::getVerifyTime(), 3);
@@ -163,9 +171,9 @@ TEST(IdentityCheckTest, TheIdLengthIsCheckedLocallyInUtf16Units) {
     c.service.setMode("refuse");
     EXPECT_EQ(c.submit(kName, k.id), k.sent) << k.id;
     EXPECT_EQ(ProtectionWorld::shown(c.p->IDNotCorrectWindow), !k.sent) << k.id;
-    c.p->HideIDWindow();
-    c.p->FirstConfirm();
-    c.p->SecondConfirm();
+    click(c.p, "HideIDWindow");
+    click(c.p, "FirstConfirm");
+    click(c.p, "SecondConfirm");
     addictionData::SetVerifyTime(0);
   }
   EXPECT_EQ(c.service.badRequests, 0);  // every one that went was signed and ordered correctly
@@ -282,7 +290,8 @@ TEST(IdentityCheckTest, ThePrivacyLinksAndTheNoticeOpenOverHttps) {
   for (const char* btn : {"privacyBtn", "privacyDescBtn", "appDescBtn", "thirdPartyBtn", "childrenPrivacyBtn"})
     privacy->Find(std::string("frame/") + btn)->getComponent<eng::Button>()->click();
   AntiAddictionMgr::openCertificationPanel(false);
-  w.panel()->OnClickDetailInfo();
+  w.panel()->Show(true);
+  EXPECT_TRUE(click(w.panel(), "OnClickDetailInfo"));
   auto* device = dynamic_cast<eng::DesktopDevice*>(eng::services().device);
   const std::string policy = "https://policy.example.cn/resource/file/service_policy/merge/cn/";
   EXPECT_EQ(device->openedUrls(),
