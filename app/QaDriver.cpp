@@ -24,6 +24,7 @@ const std::map<std::string, std::vector<std::string>>& knownOps() {
       {"until", {"panel", "node", "state", "timeout"}},
       {"tap", {"node", "x", "y"}},
       {"tap_cell", {"cell"}},
+      {"type", {"node", "text"}},
       {"drag", {"from_cell", "to_cell", "from", "to"}},
       {"clock", {"advance_ms"}},
       {"screenshot", {"path"}},
@@ -349,6 +350,17 @@ std::string QaDriver::runLine(const json& op) {
       if (!args.error().empty()) return args.error();
       tapAt(host_.canvasToScreen({static_cast<float>(x), static_cast<float>(y)}));
     }
+  } else if (name == "type") {
+    // Focus the field with a real tap, then type into the input path; the field is not read
+    // back here (what it holds stays out of the driver's messages).
+    std::string node = args.text("node");
+    std::string text = args.text("text");
+    if (!args.error().empty()) return args.error();
+    auto c = host_.nodeScreenCenter(node);
+    if (!c) return "no visible node " + node;
+    tapAt(*c);
+    host_.textInput(text);
+    host_.frame();
   } else if (name == "tap_cell") {
     auto [x, y] = args.cell("cell");
     if (!args.error().empty()) return args.error();

@@ -22,6 +22,8 @@ class QaHost {
   virtual void pointerDown(eng::Vec2 screen) = 0;
   virtual void pointerMove(eng::Vec2 screen) = 0;
   virtual void pointerUp(eng::Vec2 screen) = 0;
+  // Typed text (UTF-8) into the input path, as the window's text input delivers it.
+  virtual void textInput(const std::string& utf8) = 0;
   // Canvas coordinates (origin top-left, y down, canvas units) to screen pixels.
   virtual eng::Vec2 canvasToScreen(eng::Vec2 canvasTopLeft) const = 0;
   // Centre of a node (path from the canvas) in screen pixels, when it exists and is visible.

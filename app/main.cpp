@@ -31,6 +31,7 @@ class AppQaHost final : public QaHost {
   double clockSeconds() const override { return eng::frameTime().unscaledTime; }
   bool quitRequested() const override { return app_.quitRequested(); }
   void pointerDown(eng::Vec2 s) override { app_.input().pointerDown(s); }
+  void textInput(const std::string& utf8) override { app_.input().pushText(utf8); }
   void pointerMove(eng::Vec2 s) override { app_.input().pointerMove(s); }
   void pointerUp(eng::Vec2 s) override { app_.input().pointerUp(s); }
 

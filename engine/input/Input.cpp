@@ -66,6 +66,22 @@ void Input::update(float unscaledDt) {
     if (enabled_) handle(in);
   work_.clear();
   checkLongTap();
+  // Text after the pointer: a tap on a field and the typing that follows it in one frame
+  // reach the field that tap focused.
+  std::vector<TextInput> text;
+  text.swap(textQueue_);
+  for (const TextInput& t : text) {
+    if (!enabled_ || !textFocus_) continue;
+    if (t.isKey) textFocus_->onTextKey(t.key);
+    else textFocus_->onTextInput(t.text);
+  }
+}
+
+void Input::setTextFocus(TextReceiver* receiver) {
+  if (receiver == textFocus_) return;
+  const bool wasActive = textFocus_ != nullptr;
+  textFocus_ = receiver;
+  if (textObserver_ && wasActive != (receiver != nullptr)) textObserver_(receiver != nullptr);
 }
 
 void Input::handle(const PointerInput& in) {

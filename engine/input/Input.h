@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/input/PointerHandler.h"
+#include "engine/input/TextReceiver.h"
 
 namespace eng {
 
@@ -84,6 +86,19 @@ class Input {
   Node* pressTarget() const { return target_; }
   Vec2 pointerScreen() const { return lastScreen_; }
 
+  // Typed text and editing keys, from the window's text input (SDL, with the system's input
+  // method) or the QA driver; delivered in update(), after the pointer samples, to the field
+  // that has the focus. Dropped when no field has it.
+  void pushText(std::string utf8) { textQueue_.push_back({false, TextKey::Backspace, std::move(utf8)}); }
+  void pushTextKey(TextKey key) { textQueue_.push_back({true, key, {}}); }
+  // The field that takes typed text (null: none). The previous one is told nothing; fields
+  // give the focus up themselves.
+  void setTextFocus(TextReceiver* receiver);
+  TextReceiver* textFocus() const { return textFocus_; }
+  // Called when text input starts (a field took the focus) or stops, so the window can open
+  // or close the system's input method.
+  void setTextInputObserver(std::function<void(bool active)> fn) { textObserver_ = std::move(fn); }
+
   // Every event dispatched, before the handlers see it (tutorial masks, the QA log).
   void setObserver(std::function<void(const PointerEvent&)> fn) { observer_ = std::move(fn); }
 
@@ -110,6 +125,14 @@ class Input {
   bool enabled_ = true;
   float dragThreshold_ = 20;
   float longTapSeconds_ = 0.5f;
+  struct TextInput {
+    bool isKey;
+    TextKey key;
+    std::string text;
+  };
+  std::vector<TextInput> textQueue_;
+  TextReceiver* textFocus_ = nullptr;
+  std::function<void(bool)> textObserver_;
   std::vector<PointerInput> queue_;
   std::vector<PointerInput> work_;
   double now_ = 0;

@@ -174,6 +174,14 @@ bool App::init(std::string* error) {
 
   // A press is routed to the topmost thing under the finger: UI above the world.
   input_->setHitTester([](Vec2 screen) { return inputHitTest(screen); });
+  // The system's text input (and its input method) is open only while a field has the focus.
+  if (sdlVideo_) {
+    SDL_StopTextInput();
+    input_->setTextInputObserver([](bool active) {
+      if (active) SDL_StartTextInput();
+      else SDL_StopTextInput();
+    });
+  }
   input_->setScreenToWorld([](Vec2 screen) {
     Camera* cam = Camera::main();
     return cam ? cam->screenToWorld(screen).xy() : screen;
@@ -230,6 +238,14 @@ void App::pollEvents() {
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT) input_->pointerUp({float(e.button.x), float(e.button.y)});
+        break;
+      case SDL_TEXTINPUT:
+        // Composed text: the input method has already turned pinyin into characters.
+        input_->pushText(e.text.text);
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_BACKSPACE) input_->pushTextKey(TextKey::Backspace);
+        if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) input_->pushTextKey(TextKey::Enter);
         break;
       default:
         break;

@@ -21,6 +21,7 @@
 #include "ui/AudioMgr.h"
 #include "ui/LanaguageManager.h"
 #include "ui/LoadingPanel.h"
+#include "ui/ProtectionPanels.h"
 #include "ui/SplashPanel.h"
 #include "ui/UIMgr.h"
 
@@ -33,6 +34,7 @@ void RegisterTypes() {
   done = true;
   PanelFactory::Register<SplashPanel>("SplashPanel");
   PanelFactory::Register<LoadingPanel>("LoadingPanel");
+  RegisterProtectionPanels();
 
   NonDestroyObj::RegisterManager("UIMgr", [](eng::Node& n) { n.addComponent<UIMgr>(); });
   NonDestroyObj::RegisterManager("DataDownLoader", [](eng::Node& n) { n.addComponent<DataDownLoader>(); });

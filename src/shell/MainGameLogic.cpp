@@ -176,7 +176,7 @@ void MainGameLogic::DownLoadFCM() {
       fcm = FCMObject{};
     }
   }
-  if (AntiAddictionMgr::instance) AntiAddictionMgr::instance->fcmObj = fcm;
+  if (AntiAddictionMgr::instance) AntiAddictionMgr::instance->CreateFCMObject(fcm);
   if (UIMgr::Instance)
     if (auto* splash = dynamic_cast<SplashPanel*>(UIMgr::Instance->getPanel("SplashPanel")))
       splash->SetFCMShow(fcm.gradeLabelSwitch == 1);

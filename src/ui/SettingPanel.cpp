@@ -11,6 +11,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "host/CommonUtils.h"
+#include "protection/ProtectionSettings.h"
 #include "ui/AudioMgr.h"
 #include "ui/PanelTemplate.h"
 #include "ui/UIMgr.h"
@@ -30,8 +31,7 @@ eng::Image* imageAt(const UIPanel& p, const char* path) {
 }
 
 void openPage(const char* path) {
-  std::string url = std::string(build_config::kPolicyHost) + path;
-  if (auto* d = eng::services().device) d->openUrl(url);
+  if (auto* d = eng::services().device) d->openUrl(protection_settings::PolicyPageUrl(path));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "protection/AntiAddictionMgr.h"
 
 void SplashPanel::Init() {
   bool firstInit = moveParent == nullptr;
@@ -48,6 +49,6 @@ void SplashPanel::SetFCMShow(bool show) {
 }
 
 void SplashPanel::FCMBtn() {
-  // The age-rating notice belongs to the play-time protection, which shows its own warning.
-  spdlog::info("SplashPanel: age-rating label tapped");
+  if (AntiAddictionMgr::instance) AntiAddictionMgr::instance->ShowWarning();
+  else spdlog::error("SplashPanel: no play-time protection to show the notice");
 }

@@ -52,6 +52,7 @@ class FakeHost : public QaHost {
   void pointerDown(eng::Vec2 s) override { record("down " + pt(s)); }
   void pointerMove(eng::Vec2 s) override { record("move " + pt(s)); }
   void pointerUp(eng::Vec2 s) override { record("up " + pt(s)); }
+  void textInput(const std::string& t) override { record("text " + t); }
   eng::Vec2 canvasToScreen(eng::Vec2 c) const override { return {c.x / 2, c.y / 2}; }
   std::optional<eng::Vec2> nodeScreenCenter(const std::string& path) const override {
     if (path == "PopUp/TaskPanel/MoveParent/CloseBtn") return eng::Vec2{11, 22};
@@ -128,6 +129,20 @@ TEST(QaDriverTest, EveryOperationReachesTheHost) {
   EXPECT_EQ(json::parse(state), host.state);
   EXPECT_EQ(json::parse(nodes), host.dumpNodes());
   fs::remove_all(dir);
+}
+
+TEST(QaDriverTest, TypeFocusesTheFieldWithATapThenTypesIntoTheInputPath) {
+  FakeHost host;
+  Outcome r = run(host, "{\"op\":\"type\",\"node\":\"PopUp/TaskPanel/MoveParent/CloseBtn\",\"text\":\"张三\"}\n");
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"down 11,22 @0", "up 11,22 @1", "text 张三 @2"}));
+  EXPECT_EQ(host.frames, 3);  // the typed text is handled in a frame of its own
+
+  FakeHost missing;
+  r = run(missing, "{\"op\":\"type\",\"node\":\"PopUp/Nowhere\",\"text\":\"x\"}\n");
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("no visible node PopUp/Nowhere"), std::string::npos) << r.err;
+  EXPECT_TRUE(missing.calls.empty());
 }
 
 TEST(QaDriverTest, ExpectComparesDumpValues) {

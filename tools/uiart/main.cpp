@@ -43,6 +43,8 @@ using namespace uiart;
 
 // orders_art.cpp
 void DrawOrdersArt(const std::function<void(const std::string&, const Raster&)>& save);
+// protection_art.cpp
+void DrawProtectionArt(const std::function<void(const std::string&, const Raster&)>& save);
 
 namespace {
 
@@ -708,6 +710,7 @@ int main(int argc, char** argv) {
     DrawOrdersArt([&](const std::string& name, const Raster& r) { save(name, r); });
     drawTipsArt([&](const std::string& name, const Raster& r) { save(name, r); });
     drawAdsArt([&](const std::string& name, const Raster& r, bool opaque) { save(name, r, opaque); });
+    DrawProtectionArt([&](const std::string& name, const Raster& r) { save(name, r); });
   }
   TTF_Quit();
   IMG_Quit();
