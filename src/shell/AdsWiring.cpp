@@ -9,6 +9,8 @@
 #include "monetisation/AdsManager.h"
 #include "monetisation/DesktopAds.h"
 #include "monetisation/OMCommonData.h"
+#include "protection/AntiAddictionMgr.h"
+#include "protection/addictionData.h"
 #include "shell/MainGameLogic.h"
 #include "ui/AudioMgr.h"
 #include "ui/TestAdPanel.h"
@@ -26,6 +28,14 @@ void Connect() {
   };
   ADSStateManager::resumeMusic = [] {
     if (AudioMgr::Instance) AudioMgr::Instance->ResumeBgmMusic();
+  };
+  // The attribution result decides whether the play-time protection applies; an adult's identity
+  // check is a key-event milestone.
+  ADSStateManager::checkFCM = [](const std::string& network) {
+    if (AntiAddictionMgr::instance) AntiAddictionMgr::instance->CheckFCM(network);
+  };
+  addictionData::onAdultVerified = [](const std::string& eventName, int32_t value, int32_t index) {
+    KeyEventMgr::Report(eventName, static_cast<float>(value), index);
   };
   NuvaSDK::DesktopAds::presenter = [](bool showing) { TestAdPanel::Present(showing); };
   RegisterTestAdPanel();

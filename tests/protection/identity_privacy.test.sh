@@ -11,7 +11,7 @@ work=$(mktemp -d)
 server_pid=
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
+  [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -49,7 +49,7 @@ server_pid=$!
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
 port=$(cat "$work/port")
 
-form="Tips/CertifictionPanel/MoveParent/allWinParent/CertifictionWindow"
+form="splash/CertifictionPanel/MoveParent/allWinParent/CertifictionWindow"
 cat > "$work/run.qa" <<QA
 {"op":"until","panel":"CertifictionPanel","timeout":15}
 {"op":"wait","seconds":0.5}
