@@ -9,6 +9,7 @@
 #include "engine/ui/Text.h"
 #include "orders/TaskMgr.h"
 #include "progression/PlayerData.h"
+#include "tutorial/TutorMgr.h"
 #include "ui/MainScenePanel.h"
 #include "ui/UIMgr.h"
 
@@ -75,6 +76,20 @@ ordered_json Cells(const CellItemMgr& view) {
   return cells;
 }
 
+ordered_json Guide(const TutorMgr& tutor) {
+  const TutorMgr::Screen s = tutor.OnScreen();
+  auto point = [](eng::Vec2 p) { return ordered_json::array({p.x, p.y}); };
+  ordered_json hand = nullptr;
+  if (s.hand) hand = ordered_json{{"kind", s.hand->kind}, {"from", point(s.hand->from)}, {"to", point(s.hand->to)}};
+  return ordered_json{
+      {"step", s.step ? ordered_json(*s.step) : ordered_json(nullptr)},
+      {"opening", s.opening ? ordered_json::array({s.opening->x, s.opening->y, s.opening->w, s.opening->h})
+                            : ordered_json(nullptr)},
+      {"hand", std::move(hand)},
+      {"text", s.text ? ordered_json(*s.text) : ordered_json(nullptr)},
+      {"blocked", s.blocked}};
+}
+
 ordered_json Sections(const GlobalData* data) {
   ordered_json out = ordered_json::object();
   if (!data) data = CurrentGameData();
@@ -90,6 +105,7 @@ ordered_json Sections(const GlobalData* data) {
       hud && hud->moveParent)
     out["hud"] = Hud(*hud);
   if (CellItemMgr::Instance && CellItemMgr::Instance->PosMgr()) out["cells"] = Cells(*CellItemMgr::Instance);
+  if (TutorMgr::instance) out["guide"] = Guide(*TutorMgr::instance);
   return out;
 }
 

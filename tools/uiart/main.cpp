@@ -42,6 +42,8 @@ using namespace uiart;
 
 // orders_art.cpp
 void DrawOrdersArt(const std::function<void(const std::string&, const Raster&)>& save);
+// tutor_art.cpp
+void DrawTutorArt(const std::function<void(const std::string&, const Raster&)>& save);
 
 namespace {
 
@@ -706,6 +708,7 @@ int main(int argc, char** argv) {
     failures += drawBoardArt(out);
     DrawOrdersArt([&](const std::string& name, const Raster& r) { save(name, r); });
     drawTipsArt([&](const std::string& name, const Raster& r) { save(name, r); });
+    DrawTutorArt([&](const std::string& name, const Raster& r) { save(name, r); });
   }
   TTF_Quit();
   IMG_Quit();
