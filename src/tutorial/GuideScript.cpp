@@ -151,7 +151,7 @@ void GuideScript::tutorDone() {
 void GuideScript::realShowTutor() {
   const int step = tutorIndex;
   if (!PauseStep(step) && !ShowStep(step)) {
-    waited_ += tutorDelay + 0.1f;
+    waited_ += 0.1f;
     if (waited_ < kTargetWait) {
       // Try again shortly; the blocker stays up meanwhile.
       tutorDelay = 0.1f;
