@@ -208,7 +208,7 @@ def check_drag_elsewhere(g, d, rect):
 def play(args):
     g = Game(args.game, args.data, args.language)
     g.op(op="until", state="MainSceneState", timeout=30)
-    acted, shots, checked = [], set(), set()
+    acted, shots, checked, texts = [], set(), set(), {}
     free_done = set()
     missing = 0
     for _ in range(4000):
@@ -233,6 +233,7 @@ def play(args):
                 g.op(op="wait", seconds=0.4)  # the box grows in
                 g.op(op="screenshot", path="%s/guide_%s_%02d.png" % (args.shots, args.language or "default", step))
             rect, hand = guide["opening"], guide["hand"]
+            texts[step] = guide["text"]
             if args.checks and step not in checked:
                 checked.add(step)
                 if step == 8 and not check_tap_elsewhere(g, d, rect):
@@ -296,6 +297,11 @@ def play(args):
     for p in ("MainSceneTipsPanel", "MiniTaskPanel"):
         if p not in panels:
             fail("%s is not shown at the end of the guide" % p)
+    shown = sorted(texts)
+    if shown != [1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 15, 17, 18, 20]:
+        fail("the steps shown were %s" % shown)
+    if texts[5] != texts[3] or len(set(texts.values())) != len(texts) - 1:
+        fail("step 5 repeats step 3's text and every other step has its own: %s" % json.dumps(texts))
     g.quit()
     return acted
 
