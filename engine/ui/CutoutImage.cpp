@@ -3,11 +3,19 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 
 namespace eng {
+
+namespace {
+Rect snapped(const Rect& r) {
+  const float x0 = std::round(r.x), y0 = std::round(r.y);
+  return {x0, y0, std::round(r.x + r.w) - x0, std::round(r.y + r.h) - y0};
+}
+}  // namespace
 
 std::shared_ptr<Picture> CutoutImage::invertedAlpha(const Picture& source) {
   SDL_Surface* src = source.surface();
@@ -34,7 +42,7 @@ void CutoutImage::draw(const DrawContext& ctx) {
   if (t.a <= 0) return;
   const OutputSize out = ctx.renderer->outputSize();
   // Nothing is drawn off screen, however large the rect.
-  Rect area = transformedBounds(ctx.toScreen, node()->localRect()).intersect({0, 0, float(out.w), float(out.h)});
+  Rect area = snapped(transformedBounds(ctx.toScreen, node()->localRect()).intersect({0, 0, float(out.w), float(out.h)}));
   if (area.w <= 0 || area.h <= 0) return;
 
   Image* shape = hole ? hole->getComponent<Image>() : nullptr;
@@ -45,7 +53,8 @@ void CutoutImage::draw(const DrawContext& ctx) {
   }
   const Affine holeToScreen = ctx.toScreen * canvas->nodeToCanvas(*node()).inverse() * canvas->nodeToCanvas(*hole);
   const Rect holeLocal = shape ? shape->drawRect() : hole->localRect();
-  const Rect h = transformedBounds(holeToScreen, holeLocal).intersect(area);
+  // Whole pixels, so that the bands and the hole's picture meet without a seam.
+  const Rect h = snapped(transformedBounds(holeToScreen, holeLocal)).intersect(area);
   if (h.w <= 0 || h.h <= 0) {
     ctx.renderer->fillRect(area, t);
     return;
@@ -70,8 +79,10 @@ void CutoutImage::draw(const DrawContext& ctx) {
   if (!inverted_) return;
   thread_local std::vector<Vertex> mesh;
   shape->buildMesh(mesh);
+  const bool upright = holeToScreen.b == 0 && holeToScreen.c == 0;
   for (auto& v : mesh) {
     v.position = holeToScreen.apply(v.position);
+    if (upright) v.position = {std::round(v.position.x), std::round(v.position.y)};
     v.color = t;
   }
   ctx.renderer->drawTriangles(inverted_.get(), mesh, {});

@@ -92,6 +92,16 @@ TEST(CutoutImage, DimsEverythingButTheHoleShape) {
   EXPECT_NEAR(red(s.at(270, 230 - 160)), 128, 4) << "above the grown disc";
 }
 
+TEST(CutoutImage, BandsMeetWithoutASeamAtFractionalPositions) {
+  CutoutScene s;
+  s.hole->setSize({301, 301});
+  s.hole->rect().anchoredPosition = {0.7f, 0.3f};
+  s.frame(0, 0);
+  // The columns beside the hole cross the top band, a side band and the bottom band.
+  for (int x : {5, 534})
+    for (int y = 0; y < 960; ++y) ASSERT_NEAR(red(s.at(x, y)), 128, 4) << "x " << x << " y " << y;
+}
+
 TEST(CutoutImage, InvertedAlphaTurnsTheShapeInsideOut) {
   auto inv = CutoutImage::invertedAlpha(*disc(16));
   ASSERT_NE(inv, nullptr);
