@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/RaycastFilter.h"
 #include "engine/ui/WorldView.h"
 
 namespace eng {
@@ -50,6 +51,8 @@ struct Probe {
       Node* ch = n.child(i);
       if (visit(*ch, m * ch->localMatrix(), out)) return true;
     }
+    // A filter that refuses the point leaves the node's own targets out.
+    if (auto* f = n.getComponent<RaycastFilter>(); f && f->enabled() && !f->isRaycastLocationValid(screen)) return false;
     const auto& comps = n.components();
     for (size_t i = comps.size(); i-- > 0;) {
       Component* c = comps[i].get();

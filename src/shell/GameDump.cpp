@@ -10,6 +10,7 @@
 #include "orders/TaskMgr.h"
 #include "progression/PlayerData.h"
 #include "shell/AdsWiring.h"
+#include "tutorial/TutorMgr.h"
 #include "ui/MainScenePanel.h"
 #include "ui/UIMgr.h"
 
@@ -76,6 +77,20 @@ ordered_json Cells(const CellItemMgr& view) {
   return cells;
 }
 
+ordered_json Guide(const TutorMgr& tutor) {
+  const TutorMgr::Screen s = tutor.OnScreen();
+  auto point = [](eng::Vec2 p) { return ordered_json::array({p.x, p.y}); };
+  ordered_json hand = nullptr;
+  if (s.hand) hand = ordered_json{{"kind", s.hand->kind}, {"from", point(s.hand->from)}, {"to", point(s.hand->to)}};
+  return ordered_json{
+      {"step", s.step ? ordered_json(*s.step) : ordered_json(nullptr)},
+      {"opening", s.opening ? ordered_json::array({s.opening->x, s.opening->y, s.opening->w, s.opening->h})
+                            : ordered_json(nullptr)},
+      {"hand", std::move(hand)},
+      {"text", s.text ? ordered_json(*s.text) : ordered_json(nullptr)},
+      {"blocked", s.blocked}};
+}
+
 ordered_json Sections(const GlobalData* data) {
   ordered_json out = ordered_json::object();
   if (!data) data = CurrentGameData();
@@ -93,6 +108,7 @@ ordered_json Sections(const GlobalData* data) {
   if (CellItemMgr::Instance && CellItemMgr::Instance->PosMgr()) out["cells"] = Cells(*CellItemMgr::Instance);
   if (auto ads = AdsWiring::DumpAds(); !ads.is_null()) out["ads"] = ads;
   if (auto audio = AdsWiring::DumpAudio(); !audio.is_null()) out["audio"] = audio;
+  if (TutorMgr::instance) out["guide"] = Guide(*TutorMgr::instance);
   return out;
 }
 

@@ -8,6 +8,7 @@ class TaskMgr;
 class IBoardView;
 class MainScenePanel;
 class CellItemMgr;
+class TutorMgr;
 
 // The QA driver's game sections of the state dump. A section whose data does not exist yet
 // is absent.
@@ -28,5 +29,8 @@ nlohmann::ordered_json Orders(const TaskMgr& tasks);
 // {level, exp, energy, countdown, gold, diamonds, gifts}: the HUD's labels as shown, null where
 // a label is not on screen.
 nlohmann::ordered_json Hud(const MainScenePanel& hud);
+// {step, opening [x, y, w, h], hand {kind, from, to}, text, blocked}: the guide as its presenter
+// shows it, in canvas units from the top-left corner; null where nothing is on screen.
+nlohmann::ordered_json Guide(const TutorMgr& tutor);
 
 }  // namespace GameDump

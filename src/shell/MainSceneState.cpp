@@ -13,6 +13,8 @@
 #include "orders/TaskMgr.h"
 #include "shell/GameBoot.h"
 #include "shell/MainGameLogic.h"
+#include "tutorial/GuideScript.h"
+#include "tutorial/TutorMgr.h"
 #include "ui/AnimMgr.h"
 #include "ui/HudPanels.h"
 #include "ui/MainSceneTipsPanel.h"
@@ -55,6 +57,8 @@ MainSceneState::MainSceneState(SceneStateController* controller) : ISceneState(c
   m_StateName = "MainSceneState";
 }
 
+MainSceneState::~MainSceneState() = default;
+
 void MainSceneState::StateBegin() {
   // The board camera keeps the board's width on every screen shape.
   if (eng::Camera* cam = eng::Camera::main()) cam->orthographicSize = 9.6f * CommonUtil::screenRation();
@@ -71,18 +75,14 @@ void MainSceneState::StateBegin() {
     if (UIPanel* bg = ui->getPanel("BGPanel")) ui->ShowPanel(bg);
   }
   if (AnimMgr* anim = AnimMgr::Ensure(); anim && MainGameLogic::instance) MainGameLogic::instance->animMgr = anim;
-  // A player past the first start gets the tips bar, describing nothing yet, and the order strip
-  // at once; a new player when the guide reaches them.
-  if (ui && PlayerSaving::getInteger("TutorIndex", 1) != 1) {
-    if (auto* tips = dynamic_cast<MainSceneTipsPanel*>(ui->getPanel("MainSceneTipsPanel"))) {
-      tips->InitWindow(-1, true, false, {}, {}, {}, {});
-      ui->ShowPanel(tips);
-    }
-    if (auto* strip = dynamic_cast<MiniTaskPanel*>(ui->getPanel("MiniTaskPanel"))) {
-      ui->ShowPanel(strip);
-      strip->InitData();
-    }
+  // A new player gets the guide; a player past the first start the tips bar, describing nothing
+  // yet, and the order strip at once (a new player when the guide reaches them).
+  if (ui) {
+    auto layer = ui->panelLayers.find("Tips");
+    if (TutorMgr* t = TutorMgr::Create(layer == ui->panelLayers.end() ? nullptr : layer->second.layer)) tutor_ = t->node();
   }
+  guide_ = std::make_unique<GuideScript>();
+  if (!guide_->Begin()) OpenTipsBarAndStrip();
   StartBoard();
 }
 
@@ -133,11 +133,15 @@ void MainSceneState::EndBoard() {
   board_ = nullptr;
 }
 
-void MainSceneState::StateUpdate() {}
+void MainSceneState::StateUpdate() {
+  if (guide_) guide_->StateUpdate();
+}
 
 void MainSceneState::StateEnd() {
   if (UIMgr* ui = UIMgr::Instance)
     if (UIPanel* hud = UIPanelMgr::Instance().getPanel("MainScenePanel")) ui->hidePanel(hud);
   EndBoard();
+  if (tutor_) tutor_->destroy();
+  tutor_ = nullptr;
   ScreenPanels::Disconnect();
 }

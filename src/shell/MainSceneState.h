@@ -1,5 +1,9 @@
 #pragma once
+#include <memory>
+
 #include "shell/SceneState.h"
+
+class GuideScript;
 
 namespace eng {
 class Node;
@@ -9,6 +13,7 @@ class Node;
 class MainSceneState : public ISceneState {
  public:
   explicit MainSceneState(SceneStateController* controller);
+  ~MainSceneState() override;
   void StateBegin() override;
   void StateUpdate() override;
   void StateEnd() override;
@@ -21,4 +26,7 @@ class MainSceneState : public ISceneState {
   void EndBoard();
 
   eng::Node* board_ = nullptr;
+  // The new player's guide and its presenter.
+  std::unique_ptr<GuideScript> guide_;
+  eng::Node* tutor_ = nullptr;
 };

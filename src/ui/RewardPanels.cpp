@@ -176,7 +176,9 @@ void LevelRewardPanel::InitWindow() {
   float r = N > 0 ? std::min(static_cast<float>(E) / static_cast<float>(N), 1.f) : 0.f;
   if (levelFill) levelFill->rect().sizeDelta = {r * kFillWidth, kFillHeight};
   if (r >= 1) {
-    if (L == 1) EventDispatcher::Send(EventName::TutorEvent);
+    // Only the guide's own step may take this as its event: a bar filled earlier (stars from
+    // free play, say) would otherwise move the guide on out of turn.
+    if (L == 1 && tutorIndex() == 18) EventDispatcher::Send(EventName::TutorEvent);
     canGetGift = true;
   } else {
     canGetGift = false;

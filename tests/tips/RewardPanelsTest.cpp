@@ -176,6 +176,16 @@ TEST_F(LevelPanelTest, APartlyFilledBarCannotBeClaimed) {
 
 TEST_F(LevelPanelTest, OnlyAFullBarAtLevelOneReportsTheGuideStep) {
   player()->AddExp(100);
+  // Only while the guide waits for the level panel (saved index 18); a bar full earlier, in the
+  // free play of step 14 say, or after the guide, must not move it on.
+  for (int index : {1, 15, 17, 19, 22}) {
+    PlayerSaving::setInteger("TutorIndex", index);
+    tutorEvents = 0;
+    Open();
+    EXPECT_EQ(tutorEvents, 0) << "saved index " << index;
+  }
+  PlayerSaving::setInteger("TutorIndex", 18);
+  tutorEvents = 0;
   Open();
   EXPECT_EQ(tutorEvents, 1);
   // Level 2 with a full bar: no report.

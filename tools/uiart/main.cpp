@@ -45,6 +45,8 @@ using namespace uiart;
 void DrawOrdersArt(const std::function<void(const std::string&, const Raster&)>& save);
 // protection_art.cpp
 void DrawProtectionArt(const std::function<void(const std::string&, const Raster&)>& save);
+// tutor_art.cpp
+void DrawTutorArt(const std::function<void(const std::string&, const Raster&)>& save);
 
 namespace {
 
@@ -711,6 +713,7 @@ int main(int argc, char** argv) {
     drawTipsArt([&](const std::string& name, const Raster& r) { save(name, r); });
     drawAdsArt([&](const std::string& name, const Raster& r, bool opaque) { save(name, r, opaque); });
     DrawProtectionArt([&](const std::string& name, const Raster& r) { save(name, r); });
+    DrawTutorArt([&](const std::string& name, const Raster& r) { save(name, r); });
   }
   TTF_Quit();
   IMG_Quit();
