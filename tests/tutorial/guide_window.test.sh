@@ -11,7 +11,8 @@ for tool in xvfb-run xdotool; do
   command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
 done
 if [ -z "${GUIDE_WINDOW_DISPLAY:-}" ]; then
-  GUIDE_WINDOW_DISPLAY=1 exec xvfb-run -a -s "-screen 0 600x1000x24" bash "$0" "$@"
+  # Away from the displays other window tests start from, so that parallel runs do not race for one.
+  GUIDE_WINDOW_DISPLAY=1 exec xvfb-run -a -n $((200 + $$ % 500)) -s "-screen 0 600x1000x24" bash "$0" "$@"
 fi
 work=$(mktemp -d "${build}/guide_window.XXXXXX")
 trap 'rm -rf "$work"' EXIT
