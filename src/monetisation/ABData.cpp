@@ -117,11 +117,8 @@ void ABData::splitLists() {
   listsSplit_ = true;
   if (!ver.empty()) vers_ = split(ver, ',');
   if (!channel.empty()) channels_ = split(channel, ',');
-  const auto now = Fun::Now();
-  start_ = eng::DateTime::min();
-  end_ = eng::DateTime::max();
-  if (!stime.empty()) start_ = eng::parseDateTime(stime).value_or(now);
-  if (!etime.empty()) end_ = eng::parseDateTime(etime).value_or(now);
+  if (!stime.empty()) start_ = eng::parseDateTime(stime);
+  if (!etime.empty()) end_ = eng::parseDateTime(etime);
 }
 
 bool ABData::isOpen(ABKeys ab_key, const std::string& _appVer) {
@@ -135,7 +132,9 @@ bool ABData::isOpen(ABKeys ab_key, const std::string& _appVer) {
   if (!channel.empty() && !contains(channels_, PlatformFun::GetChannelName())) return false;
   if (stime.empty() && etime.empty()) return true;
   const auto now = Fun::Now();
-  return !(now < start_) && !(now > end_);
+  const auto start = stime.empty() ? eng::DateTime::min() : start_.value_or(now);
+  const auto end = etime.empty() ? eng::DateTime::max() : end_.value_or(now);
+  return !(now < start) && !(now > end);
 }
 
 int32_t ABData::idNumber(std::string_view uid) {

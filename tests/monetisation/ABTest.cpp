@@ -157,6 +157,26 @@ TEST_F(ABTestGroups, TestsThatDoNotApplyStoreNoGroup) {
   EXPECT_EQ(group("other"), -99);
 }
 
+// A wall clock that moves on by a millisecond each time it is read, as a real one does.
+class TickingClock final : public eng::Clock {
+ public:
+  int64_t utcMillis() const override { return utc_++; }
+  uint32_t tickCount() const override { return 1000; }
+  double monotonicSeconds() const override { return 0; }
+  int64_t localOffsetSeconds(int64_t) const override { return 0; }
+
+ private:
+  mutable int64_t utc_ = 1767225600000;
+};
+
+TEST_F(ABTestGroups, AnUnreadableEndCountsAsTheMomentOfTheCheck) {
+  eng::setClock(std::make_shared<TickingClock>());
+  configure(R"({"playWay":{"open":1,"arg":"100","etime":"whenever"},"finishUI":{"open":1,"arg":"100","stime":"soon"}})");
+  start();
+  EXPECT_EQ(group("playWay"), 0);
+  EXPECT_EQ(group("finishUI"), 0);
+}
+
 TEST_F(ABTestGroups, AGroupsOverridesReachTheConfiguration) {
   configure(R"({"playWay":{"open":1,"arg":"50,50","ab":{
       "a":{"saveTime":99},
