@@ -47,6 +47,44 @@ std::optional<int32_t> parseInt(std::string_view s) {
   return v;
 }
 
+// The test window as the configuration server writes it: month first ("1/31/2026",
+// "1/31/2026 9:05 PM", "1/31/2026 21:05:30"), or year first ("2026-01-31 21:05").
+std::optional<eng::DateTime> parseUsDateTime(std::string_view text) {
+  if (auto t = eng::parseDateTime(text)) return t;
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  size_t pos = 0;
+  auto number = [&](size_t maxDigits, size_t minDigits, int& out) {
+    const size_t from = pos;
+    out = 0;
+    while (pos < text.size() && pos - from < maxDigits && std::isdigit(static_cast<unsigned char>(text[pos])))
+      out = out * 10 + (text[pos++] - '0');
+    return pos - from >= minDigits;
+  };
+  auto literal = [&](char c) {
+    if (pos >= text.size() || text[pos] != c) return false;
+    ++pos;
+    return true;
+  };
+  int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
+  if (!number(2, 1, month) || !literal('/') || !number(2, 1, day) || !literal('/') || !number(4, 4, year))
+    return std::nullopt;
+  if (pos < text.size()) {
+    if (!literal(' ')) return std::nullopt;
+    while (literal(' ')) {}
+    if (!number(2, 1, hour) || !literal(':') || !number(2, 2, minute)) return std::nullopt;
+    if (literal(':') && !number(2, 2, second)) return std::nullopt;
+    while (literal(' ')) {}
+    if (pos < text.size()) {
+      std::string half(text.substr(pos));
+      for (char& c : half) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if ((half != "AM" && half != "PM") || hour < 1 || hour > 12) return std::nullopt;
+      hour = hour % 12 + (half == "PM" ? 12 : 0);
+    }
+  }
+  return eng::makeDateTime(year, month, day, hour, minute, second);
+}
+
 bool contains(const std::vector<std::string>& list, const std::string& v) {
   return std::find(list.begin(), list.end(), v) != list.end();
 }
@@ -117,11 +155,8 @@ void ABData::splitLists() {
   listsSplit_ = true;
   if (!ver.empty()) vers_ = split(ver, ',');
   if (!channel.empty()) channels_ = split(channel, ',');
-  const auto now = Fun::Now();
-  start_ = eng::DateTime::min();
-  end_ = eng::DateTime::max();
-  if (!stime.empty()) start_ = eng::parseDateTime(stime).value_or(now);
-  if (!etime.empty()) end_ = eng::parseDateTime(etime).value_or(now);
+  if (!stime.empty()) start_ = parseUsDateTime(stime);
+  if (!etime.empty()) end_ = parseUsDateTime(etime);
 }
 
 bool ABData::isOpen(ABKeys ab_key, const std::string& _appVer) {
@@ -135,7 +170,9 @@ bool ABData::isOpen(ABKeys ab_key, const std::string& _appVer) {
   if (!channel.empty() && !contains(channels_, PlatformFun::GetChannelName())) return false;
   if (stime.empty() && etime.empty()) return true;
   const auto now = Fun::Now();
-  return !(now < start_) && !(now > end_);
+  const auto start = stime.empty() ? eng::DateTime::min() : start_.value_or(now);
+  const auto end = etime.empty() ? eng::DateTime::max() : end_.value_or(now);
+  return !(now < start) && !(now > end);
 }
 
 int32_t ABData::idNumber(std::string_view uid) {

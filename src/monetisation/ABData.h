@@ -76,6 +76,7 @@ class ABData {
  private:
   bool listsSplit_ = false;
   std::vector<std::string> vers_, channels_;
-  eng::DateTime start_{}, end_{};
+  // Nothing for a time that does not read: it counts as now at each check.
+  std::optional<eng::DateTime> start_, end_;
   void splitLists();
 };

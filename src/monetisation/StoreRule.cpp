@@ -81,6 +81,11 @@ std::optional<StoreItem> readItem(const Json& j, size_t index) {
       if (!e.is_object()) continue;
       jsonread::member(e, "propItemName", p.propItemName, where);
       if (!jsonread::member(e, "propItemQuantity", p.propItemQuantity, where)) continue;
+      // A paid bundle never takes anything away.
+      if (p.propItemQuantity < 0) {
+        spdlog::error("{} grants {} {}, left out", where, p.propItemQuantity, p.propItemName);
+        continue;
+      }
       s.propItems.push_back(std::move(p));
     }
   }

@@ -130,6 +130,12 @@ TEST_F(ABTestGroups, TestsThatDoNotApplyStoreNoGroup) {
       {R"({"open":1,"arg":"100","stime":"2026-02-01 00:00:00"})", false},
       {R"({"open":1,"arg":"100","stime":"2025-12-01","etime":"2026-02-01"})", true},
       {R"({"open":1,"arg":"100","stime":"soon"})", true},  // unreadable: counts as now
+      // Month first, as the configuration server writes dates; it is 2026-01-01 08:00 here.
+      {R"({"open":1,"arg":"100","etime":"12/31/2025 11:59:59 PM"})", false},
+      {R"({"open":1,"arg":"100","stime":"1/1/2026 9:00 AM"})", false},
+      {R"({"open":1,"arg":"100","etime":"1/1/2026 07:59"})", false},
+      {R"({"open":1,"arg":"100","stime":"1/1/2026 7:30:00 am","etime":"1/1/2026 8:30 AM"})", true},
+      {R"({"open":1,"arg":"100","stime":"12/1/2025","etime":"2/1/2026"})", true},
       {R"({"open":1,"arg":"100","newuser":1})", false},    // not new when the test began
   };
   for (const Case& c : cases) {
@@ -155,6 +161,26 @@ TEST_F(ABTestGroups, TestsThatDoNotApplyStoreNoGroup) {
   start();
   EXPECT_TRUE(log.contains("AB_ not find:other"));
   EXPECT_EQ(group("other"), -99);
+}
+
+// A wall clock that moves on by a millisecond each time it is read, as a real one does.
+class TickingClock final : public eng::Clock {
+ public:
+  int64_t utcMillis() const override { return utc_++; }
+  uint32_t tickCount() const override { return 1000; }
+  double monotonicSeconds() const override { return 0; }
+  int64_t localOffsetSeconds(int64_t) const override { return 0; }
+
+ private:
+  mutable int64_t utc_ = 1767225600000;
+};
+
+TEST_F(ABTestGroups, AnUnreadableEndCountsAsTheMomentOfTheCheck) {
+  eng::setClock(std::make_shared<TickingClock>());
+  configure(R"({"playWay":{"open":1,"arg":"100","etime":"whenever"},"finishUI":{"open":1,"arg":"100","stime":"soon"}})");
+  start();
+  EXPECT_EQ(group("playWay"), 0);
+  EXPECT_EQ(group("finishUI"), 0);
 }
 
 TEST_F(ABTestGroups, AGroupsOverridesReachTheConfiguration) {

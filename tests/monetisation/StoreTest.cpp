@@ -121,6 +121,20 @@ TEST_F(StoreTest, OutcomeOfAPurchaseDecidesTheGrant) {
   EXPECT_EQ(shown[0]["args"][1], R"({"id":"gold_gem"})");
 }
 
+TEST_F(StoreTest, ABundleFromADownloadNeverTakesCurrency) {
+  shop = std::make_unique<StoreData>(std::string(R"({"stores":[{"id":"odd","itemType":1,
+    "list":[{"pt":"google","id":"g.odd"}],
+    "propItems":[{"propItemName":"GoldCoins","propItemQuantity":-500},{"propItemName":"Diamonds","propItemQuantity":20},
+                 {"propItemName":"Diamonds","propItemQuantity":-2147483648}]}]})"));
+  shop->rule.initIap(nullptr, root.get());
+  frame();
+  player()->AddMonetart(MoneyType::GoldAndDiamonds, 50, 0, false);
+  const int diamonds0 = player()->DiamondsNum();
+  EXPECT_EQ(buy("odd"), std::vector<int>{1});
+  EXPECT_EQ(player()->GoldNum(), 50);
+  EXPECT_EQ(player()->DiamondsNum(), diamonds0 + 20);
+}
+
 TEST_F(StoreTest, OnePurchaseAtATimeAndNoResultInsideTheCall) {
   int calls = 0;
   auto cb = [&](const ShopXML&, int, const std::string&) { ++calls; };
