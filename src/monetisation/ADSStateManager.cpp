@@ -76,7 +76,9 @@ void ADSStateManager::afterVideo() {
 
 void ADSStateManager::bind(NuvaSDK::AdsManager& ads) {
   ads.pacingBound = true;
-  ads.onGetAdvertismentID.replace([](const std::string& id) { spdlog::error("获取到的广告id{}", id); });
+  // The advertising id identifies the device: the log shows only that one came.
+  ads.onGetAdvertismentID.replace(
+      [](const std::string& id) { spdlog::error("获取到的广告id ({} characters)", id.size()); });
   // Revenue of each impression is booked for the ecpm key events.
   ads.onImpressionDataCallback.replace([this](const std::string& data) { impressionCallBack(data); });
   ads.onBannerLoadedFailed.add([] { spdlog::info("Banner加载失败"); });

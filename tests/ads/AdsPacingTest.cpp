@@ -1,4 +1,5 @@
 // The ads bridge, the rewarded-video flow through the desktop SDK and the interstitial pacing.
+#include "engine/core/Log.h"
 #include "tests/ads/AdsWorld.h"
 
 using namespace ads_test;
@@ -244,6 +245,13 @@ TEST_F(AdsWorld, NaturalBreaksCountProgressOnlyAfterTheGuide) {
   Seconds(1.5f);
   EXPECT_EQ(musicResumes, 1);
   EXPECT_FALSE(pacing->NaturalBreak("RewardPanel", 4)) << "the progress starts again";
+}
+
+TEST_F(AdsWorld, TheAdvertisingIdStaysOutOfTheLog) {
+  eng::LogCapture log;
+  ads->GetIDCallback("38400000-8cf0-11bd-b23e-10b96e40000d");
+  EXPECT_TRUE(log.contains("获取到的广告id"));
+  EXPECT_FALSE(log.contains("38400000-8cf0")) << "a device identifier in the log";
 }
 
 TEST_F(AdsWorld, ImpressionsBookTheirRevenue) {
