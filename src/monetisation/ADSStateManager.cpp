@@ -64,6 +64,7 @@ void ADSStateManager::ResetForTest() {
   curInterialInfos = {};
   info = {};
   infoLoaded = false;
+  tutorAtStart_.reset();
   requests_ = 0;
   showing_ = false;
   RewardedCompletedCallBack = RewardedClosedCallBack = RewardLoadedCallBack = nullptr;
@@ -250,9 +251,14 @@ bool ADSStateManager::ShowInterisitalAd(const std::string& _position) {
   return true;
 }
 
+void ADSStateManager::NoteRunStart() { tutorAtStart_ = PlayerSaving::getInteger("TutorIndex", 1); }
+
 bool ADSStateManager::NaturalBreak(const std::string& _position, int32_t playerLevel) {
   PlayerSaving::setInteger("zidEdoreLevel", playerLevel);
-  if (PlayerSaving::getInteger("TutorIndex", 1) < kGuideDone) return false;
+  // The guide runs only in a run that began at its first step; one left by quitting the game is
+  // never resumed, so its saved step no longer stands for a guide on screen.
+  bool guide = PlayerSaving::getInteger("TutorIndex", 1) < kGuideDone && (!tutorAtStart_ || *tutorAtStart_ == 1);
+  if (guide) return false;
   PlayerSaving::setInteger("addUpLevel", PlayerSaving::getInteger("addUpLevel", 0) + 1);
   return ShowInterisitalAd(_position);
 }
