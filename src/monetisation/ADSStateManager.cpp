@@ -64,6 +64,7 @@ void ADSStateManager::ResetForTest() {
   curInterialInfos = {};
   info = {};
   infoLoaded = false;
+  tutorAtStart_.reset();
   requests_ = 0;
   showing_ = false;
   RewardedCompletedCallBack = RewardedClosedCallBack = RewardLoadedCallBack = nullptr;
@@ -76,7 +77,9 @@ void ADSStateManager::afterVideo() {
 
 void ADSStateManager::bind(NuvaSDK::AdsManager& ads) {
   ads.pacingBound = true;
-  ads.onGetAdvertismentID.replace([](const std::string& id) { spdlog::error("获取到的广告id{}", id); });
+  // The advertising id identifies the device: the log shows only that one came.
+  ads.onGetAdvertismentID.replace(
+      [](const std::string& id) { spdlog::error("获取到的广告id ({} characters)", id.size()); });
   // Revenue of each impression is booked for the ecpm key events.
   ads.onImpressionDataCallback.replace([this](const std::string& data) { impressionCallBack(data); });
   ads.onBannerLoadedFailed.add([] { spdlog::info("Banner加载失败"); });
@@ -248,9 +251,14 @@ bool ADSStateManager::ShowInterisitalAd(const std::string& _position) {
   return true;
 }
 
+void ADSStateManager::NoteRunStart() { tutorAtStart_ = PlayerSaving::getInteger("TutorIndex", 1); }
+
 bool ADSStateManager::NaturalBreak(const std::string& _position, int32_t playerLevel) {
   PlayerSaving::setInteger("zidEdoreLevel", playerLevel);
-  if (PlayerSaving::getInteger("TutorIndex", 1) < kGuideDone) return false;
+  // The guide runs only in a run that began at its first step; one left by quitting the game is
+  // never resumed, so its saved step no longer stands for a guide on screen.
+  bool guide = PlayerSaving::getInteger("TutorIndex", 1) < kGuideDone && (!tutorAtStart_ || *tutorAtStart_ == 1);
+  if (guide) return false;
   PlayerSaving::setInteger("addUpLevel", PlayerSaving::getInteger("addUpLevel", 0) + 1);
   return ShowInterisitalAd(_position);
 }

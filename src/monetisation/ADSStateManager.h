@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,8 @@ class ADSStateManager {
   // A natural break in play (a reward collected): notes the player's level and one step of
   // progress, then offers an interstitial. Never during the guide.
   bool NaturalBreak(const std::string& _position, int32_t playerLevel);
+  // Notes the guide step saved when this run began (once the saved data is loaded).
+  void NoteRunStart();
   void impressionCallBack(const std::string& data);
   void attributionResult(const std::string& text);
 
@@ -97,6 +100,7 @@ class ADSStateManager {
   ADSStateManager() = default;
   void bind(NuvaSDK::AdsManager& ads);
   void afterVideo();
+  std::optional<int32_t> tutorAtStart_;
   int requests_ = 0;
   bool showing_ = false;
   NuvaSDK::AdsManager* bound_ = nullptr;

@@ -45,6 +45,7 @@ void OMCommonData::InitOM() {
 
 void OMCommonData::Init() {
   dateTime = eng::deviceLocalNow();
+  ADSStateManager::Instance()->NoteRunStart();
   const std::string text = eng::formatDateTime(dateTime);
   if (PlayerSaving::getInteger("HasTrackFirstOpen", 0) != 0) {
     adjustRemainReport();

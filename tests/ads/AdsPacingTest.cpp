@@ -1,4 +1,6 @@
 // The ads bridge, the rewarded-video flow through the desktop SDK and the interstitial pacing.
+#include "engine/core/Log.h"
+#include "monetisation/OMCommonData.h"
 #include "tests/ads/AdsWorld.h"
 
 using namespace ads_test;
@@ -244,6 +246,37 @@ TEST_F(AdsWorld, NaturalBreaksCountProgressOnlyAfterTheGuide) {
   Seconds(1.5f);
   EXPECT_EQ(musicResumes, 1);
   EXPECT_FALSE(pacing->NaturalBreak("RewardPanel", 4)) << "the progress starts again";
+}
+
+TEST_F(AdsWorld, OnlyAGuideOnScreenInThisRunHoldsBackInterstitials) {
+  PlayerSaving::setInteger("interstitial_start_level", 2);
+  PlayerSaving::setInteger("interstitial_interval", 1);
+  PlayerSaving::setInteger("interstitial_CD", 0);
+  Set("adsLength=1");
+  struct Case {
+    const char* what;
+    int atStart, now;
+    bool shown;
+  } cases[] = {
+      {"the guide runs in this run", 1, 17, false},
+      {"a guide left by quitting an earlier run", 9, 9, true},
+      {"a guide finished", 22, 22, true},
+  };
+  for (const auto& c : cases) {
+    pacing->ResetForTest();
+    PlayerSaving::setInteger("TutorIndex", c.atStart);
+    OMCommonData::instance()->Init();  // the launch, once the saved data is loaded
+    PlayerSaving::setInteger("TutorIndex", c.now);
+    EXPECT_EQ(pacing->NaturalBreak("RewardPanel", 4), c.shown) << c.what;
+    Seconds(1.5f);
+  }
+}
+
+TEST_F(AdsWorld, TheAdvertisingIdStaysOutOfTheLog) {
+  eng::LogCapture log;
+  ads->GetIDCallback("38400000-8cf0-11bd-b23e-10b96e40000d");
+  EXPECT_TRUE(log.contains("获取到的广告id"));
+  EXPECT_FALSE(log.contains("38400000-8cf0")) << "a device identifier in the log";
 }
 
 TEST_F(AdsWorld, ImpressionsBookTheirRevenue) {
