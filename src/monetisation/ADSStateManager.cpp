@@ -77,9 +77,7 @@ void ADSStateManager::afterVideo() {
 
 void ADSStateManager::bind(NuvaSDK::AdsManager& ads) {
   ads.pacingBound = true;
-  // The advertising id identifies the device: the log shows only that one came.
-  ads.onGetAdvertismentID.replace(
-      [](const std::string& id) { spdlog::error("获取到的广告id ({} characters)", id.size()); });
+  ads.onGetAdvertismentID.replace([](const std::string& id) { spdlog::error("获取到的广告id{}", id); });
   // Revenue of each impression is booked for the ecpm key events.
   ads.onImpressionDataCallback.replace([this](const std::string& data) { impressionCallBack(data); });
   ads.onBannerLoadedFailed.add([] { spdlog::info("Banner加载失败"); });

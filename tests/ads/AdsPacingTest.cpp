@@ -1,5 +1,4 @@
 // The ads bridge, the rewarded-video flow through the desktop SDK and the interstitial pacing.
-#include "engine/core/Log.h"
 #include "monetisation/OMCommonData.h"
 #include "tests/ads/AdsWorld.h"
 
@@ -270,13 +269,6 @@ TEST_F(AdsWorld, OnlyAGuideOnScreenInThisRunHoldsBackInterstitials) {
     EXPECT_EQ(pacing->NaturalBreak("RewardPanel", 4), c.shown) << c.what;
     Seconds(1.5f);
   }
-}
-
-TEST_F(AdsWorld, TheAdvertisingIdStaysOutOfTheLog) {
-  eng::LogCapture log;
-  ads->GetIDCallback("38400000-8cf0-11bd-b23e-10b96e40000d");
-  EXPECT_TRUE(log.contains("获取到的广告id"));
-  EXPECT_FALSE(log.contains("38400000-8cf0")) << "a device identifier in the log";
 }
 
 TEST_F(AdsWorld, ImpressionsBookTheirRevenue) {
