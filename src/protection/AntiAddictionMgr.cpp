@@ -17,6 +17,7 @@
 AntiAddictionMgr* AntiAddictionMgr::instance = nullptr;
 std::function<bool()> AntiAddictionMgr::certificationPanelExists;
 std::function<void(bool)> AntiAddictionMgr::openCertificationPanel;
+std::function<void(bool)> AntiAddictionMgr::updateCertificationPanel;
 std::function<void()> AntiAddictionMgr::openWarningPanel;
 
 namespace {
@@ -238,7 +239,12 @@ void AntiAddictionMgr::showCertification() {
   spdlog::info("showCertification: {}", systemSwitch_);
   if (systemSwitch_ != 1) return;
   if (holidaySwitch_ == 0) holiday = false;
-  if (certificationPanelExists && certificationPanelExists()) return;
+  if (certificationPanelExists && certificationPanelExists()) {
+    // The open panel keeps its form, but a minor verified on it from now on is judged by the
+    // time as it is now, not as it was when it opened.
+    if (updateCertificationPanel) updateCertificationPanel(holiday);
+    return;
+  }
   if (!openCertificationPanel) {
     spdlog::error("showCertification: no identity-check panel to open");
     return;
