@@ -182,7 +182,8 @@ std::shared_ptr<HttpRequest> Http::start(std::shared_ptr<HttpRequest> req, doubl
   curl_easy_setopt(easy, CURLOPT_URL, req->url_.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  // A POST body is never re-sent to an address its caller did not choose (a 307 or 308 would).
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, req->method_ == HttpRequest::Method::Get ? 1L : 0L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");

@@ -65,7 +65,8 @@ class HttpRequest {
 
 // HTTP client over libcurl's multi interface. Nothing runs in the background: poll() once per
 // frame moves every transfer on and delivers completions, all on the calling thread.
-// Only http and https addresses are accepted, and redirects are followed only to them.
+// Only http and https addresses are accepted, and redirects are followed only to them and only
+// for a GET: a POST ends with the redirecting reply.
 class Http {
  public:
   using Headers = HttpRequest::Headers;
