@@ -132,10 +132,11 @@ bool Http::isAllowedUrl(std::string_view url) {
 }
 
 std::shared_ptr<HttpRequest> Http::get(const std::string& url, double timeoutSeconds, const Headers& extraHeaders,
-                                       uint64_t maxBodyBytes) {
+                                       uint64_t maxBodyBytes, bool followRedirects) {
   auto req = std::make_shared<HttpRequest>();
   req->url_ = url;
   req->maxBody_ = maxBodyBytes;
+  req->followRedirects_ = followRedirects;
   req->method_ = HttpRequest::Method::Get;
   return start(std::move(req), timeoutSeconds, extraHeaders, "");
 }
@@ -183,7 +184,8 @@ std::shared_ptr<HttpRequest> Http::start(std::shared_ptr<HttpRequest> req, doubl
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // A POST body is never re-sent to an address its caller did not choose (a 307 or 308 would).
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, req->method_ == HttpRequest::Method::Get ? 1L : 0L);
+  const bool follow = req->followRedirects_ && req->method_ == HttpRequest::Method::Get;
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");

@@ -155,7 +155,9 @@ void AntiAddictionMgr::GetWebTime(int timerLoop) {
     return;
   }
   if (timeRequest_) timeRequest_->cancel();
-  timeRequest_ = http->get(url, timeRequestSeconds);
+  // Not followed: the Date of a redirect's target is not the configured server's (and may have
+  // come over plain http); the redirecting reply carries its own.
+  timeRequest_ = http->get(url, timeRequestSeconds, {}, eng::Http::kDefaultMaxBody, false);
   timeRequest_->onComplete = [this, timerLoop](eng::HttpRequest& r) {
     const bool ok = r.ok();
     const std::string date = r.header("Date");

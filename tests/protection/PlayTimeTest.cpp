@@ -98,6 +98,23 @@ TEST(PlayTimeTest, NoTrustworthyTimeAppliesTheProtection) {
   }
 }
 
+TEST(PlayTimeTest, TheTimeComesFromTheConfiguredServerEvenWhenItRedirects) {
+  // Where a redirect points is not the server the setting trusts; its own reply has a Date.
+  TimeServer elsewhere;
+  protection_test::LoopbackServer redirecting([&](httplib::Server& s) {
+    s.Get("/", [&](const httplib::Request&, httplib::Response& res) {
+      res.status = 302;
+      res.set_header("Date", "Thu, 01 Oct 2026 02:00:00 GMT");  // 10:00
+      res.set_header("Location", elsewhere.url());
+    });
+  });
+  ProtectionWorld w("playtime_redirect");
+  w.set("fcmTimeServer=" + redirecting.url("/"));
+  Checked r = checkAt(w, elsewhere, "Thu, 01 Oct 2026 12:30:00 GMT");  // 20:30 there
+  EXPECT_FALSE(r.holiday);
+  EXPECT_TRUE(r.panel && r.minorTip);
+}
+
 TEST(PlayTimeTest, TheInstallKindPicksTheSwitch) {
   struct Case {
     int organic, nonOrganic;
