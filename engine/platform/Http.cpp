@@ -132,10 +132,11 @@ bool Http::isAllowedUrl(std::string_view url) {
 }
 
 std::shared_ptr<HttpRequest> Http::get(const std::string& url, double timeoutSeconds, const Headers& extraHeaders,
-                                       uint64_t maxBodyBytes) {
+                                       uint64_t maxBodyBytes, bool followRedirects) {
   auto req = std::make_shared<HttpRequest>();
   req->url_ = url;
   req->maxBody_ = maxBodyBytes;
+  req->followRedirects_ = followRedirects;
   req->method_ = HttpRequest::Method::Get;
   return start(std::move(req), timeoutSeconds, extraHeaders, "");
 }
@@ -182,7 +183,9 @@ std::shared_ptr<HttpRequest> Http::start(std::shared_ptr<HttpRequest> req, doubl
   curl_easy_setopt(easy, CURLOPT_URL, req->url_.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  // A POST body is never re-sent to an address its caller did not choose (a 307 or 308 would).
+  const bool follow = req->followRedirects_ && req->method_ == HttpRequest::Method::Get;
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");

@@ -56,6 +56,7 @@ class HttpRequest {
   bool completed_ = false;
   uint64_t bytesNow_ = 0, bytesTotal_ = 0;
   uint64_t maxBody_ = 0;
+  bool followRedirects_ = true;
   Http* owner_ = nullptr;
   void* easy_ = nullptr;          // CURL*
   void* requestHeaders_ = nullptr;  // curl_slist*
@@ -65,7 +66,8 @@ class HttpRequest {
 
 // HTTP client over libcurl's multi interface. Nothing runs in the background: poll() once per
 // frame moves every transfer on and delivers completions, all on the calling thread.
-// Only http and https addresses are accepted, and redirects are followed only to them.
+// Only http and https addresses are accepted, and redirects are followed only to them, only for
+// a GET and only when its caller allows it: otherwise the request ends with the redirecting reply.
 class Http {
  public:
   using Headers = HttpRequest::Headers;
@@ -81,7 +83,8 @@ class Http {
   // timeoutSeconds <= 0: no overall time limit.
   // A body longer than maxBodyBytes ends the request failed, with tooLarge set.
   std::shared_ptr<HttpRequest> get(const std::string& url, double timeoutSeconds = 0,
-                                   const Headers& extraHeaders = {}, uint64_t maxBodyBytes = kDefaultMaxBody);
+                                   const Headers& extraHeaders = {}, uint64_t maxBodyBytes = kDefaultMaxBody,
+                                   bool followRedirects = true);
   std::shared_ptr<HttpRequest> post(const std::string& url, std::string body, const std::string& contentType,
                                     double timeoutSeconds = 0, const Headers& extraHeaders = {},
                                     uint64_t maxBodyBytes = kDefaultMaxBody);

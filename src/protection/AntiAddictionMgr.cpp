@@ -17,6 +17,7 @@
 AntiAddictionMgr* AntiAddictionMgr::instance = nullptr;
 std::function<bool()> AntiAddictionMgr::certificationPanelExists;
 std::function<void(bool)> AntiAddictionMgr::openCertificationPanel;
+std::function<void(bool)> AntiAddictionMgr::updateCertificationPanel;
 std::function<void()> AntiAddictionMgr::openWarningPanel;
 
 namespace {
@@ -154,7 +155,9 @@ void AntiAddictionMgr::GetWebTime(int timerLoop) {
     return;
   }
   if (timeRequest_) timeRequest_->cancel();
-  timeRequest_ = http->get(url, timeRequestSeconds);
+  // Not followed: the Date of a redirect's target is not the configured server's (and may have
+  // come over plain http); the redirecting reply carries its own.
+  timeRequest_ = http->get(url, timeRequestSeconds, {}, eng::Http::kDefaultMaxBody, false);
   timeRequest_->onComplete = [this, timerLoop](eng::HttpRequest& r) {
     const bool ok = r.ok();
     const std::string date = r.header("Date");
@@ -238,7 +241,12 @@ void AntiAddictionMgr::showCertification() {
   spdlog::info("showCertification: {}", systemSwitch_);
   if (systemSwitch_ != 1) return;
   if (holidaySwitch_ == 0) holiday = false;
-  if (certificationPanelExists && certificationPanelExists()) return;
+  if (certificationPanelExists && certificationPanelExists()) {
+    // The open panel keeps its form, but a minor verified on it from now on is judged by the
+    // time as it is now, not as it was when it opened.
+    if (updateCertificationPanel) updateCertificationPanel(holiday);
+    return;
+  }
   if (!openCertificationPanel) {
     spdlog::error("showCertification: no identity-check panel to open");
     return;

@@ -32,6 +32,8 @@ class AntiAddictionMgr : public eng::Component {
   static std::function<bool()> certificationPanelExists;
   // Creates the identity-check panel, initialises it with `holiday` and shows it.
   static std::function<void(bool holiday)> openCertificationPanel;
+  // Tells the open identity-check panel whether play is permitted now.
+  static std::function<void(bool holiday)> updateCertificationPanel;
   // Creates the notice panel.
   static std::function<void()> openWarningPanel;
 

@@ -9,6 +9,7 @@
 #include "analytics/KeyEventMgr.h"
 #include "analytics/VantAnalytics.h"
 #include "common/FunManager.h"
+#include "common/JsonRead.h"
 #include "content/DataDownLoader.h"
 #include "content/DownloadObj.h"
 #include "content/MainRoot.h"
@@ -153,21 +154,22 @@ void MainGameLogic::DownLoadFCM() {
   std::string text = GlobalData::getCommonJsonContent("merge_fcm.json");
   if (!text.empty()) {
     try {
-      auto root = nlohmann::json::parse(text);
+      auto root = jsonread::Json::parse(text);
       std::string versionKey = "version" + std::to_string(PlatformFun::GetVerCode());
-      const nlohmann::json* ver = nullptr;
+      const jsonread::Json* ver = nullptr;
       if (root.contains(versionKey)) ver = &root[versionKey];
       else if (root.contains("version")) ver = &root["version"];
       if (ver && ver->is_object()) {
         std::string channel = CommonUtils::GetChannelName("CHANNEL_NAME");
-        const nlohmann::json* ch = nullptr;
+        const jsonread::Json* ch = nullptr;
         if (ver->contains(channel)) ch = &(*ver)[channel];
         else if (ver->contains("moren")) ch = &(*ver)["moren"];
         if (ch && ch->is_object()) {
-          fcm.gradeLabelSwitch = ch->value("gradeLabelSwitch", 0);
-          fcm.organic = ch->value("organic", 0);
-          fcm.nonOrganic = ch->value("nonOrganic", 0);
-          fcm.holidaySwitch = ch->value("holidaySwitch", 0);
+          // Each switch on its own: one unreadable member stays off without the others.
+          jsonread::member(*ch, "gradeLabelSwitch", fcm.gradeLabelSwitch, "merge_fcm.json");
+          jsonread::member(*ch, "organic", fcm.organic, "merge_fcm.json");
+          jsonread::member(*ch, "nonOrganic", fcm.nonOrganic, "merge_fcm.json");
+          jsonread::member(*ch, "holidaySwitch", fcm.holidaySwitch, "merge_fcm.json");
         }
       }
     } catch (const std::exception& e) {

@@ -263,6 +263,10 @@ void RegisterProtectionPanels() {
     if (p->passedThrough) p->DestroyPanel();
     else p->ShowPanel();
   };
+  AntiAddictionMgr::updateCertificationPanel = [](bool holiday) {
+    if (auto* p = dynamic_cast<CertifictionPanel*>(UIPanelMgr::Instance().getPanel("CertifictionPanel")))
+      p->holiday = holiday;
+  };
   AntiAddictionMgr::openWarningPanel = [] {
     if (!UIMgr::Instance) return;
     if (UIPanel* p = UIMgr::Instance->getPanel("WarningPanel")) UIMgr::Instance->ShowPanel(p);

@@ -250,6 +250,32 @@ TEST(IdentityCheckTest, WithoutAKeyOrOverPlainHttpNothingIsSent) {
   }
 }
 
+TEST(IdentityCheckTest, ARedirectingServiceDoesNotPassTheNameAndNumberOn) {
+  // The address checked is the one configured; a 307 would re-send the body wherever it points.
+  IdentityService elsewhere;
+  elsewhere.setMode("adult");
+  protection_test::LoopbackServer redirecting([&](httplib::Server& s) {
+    s.Post(identity_check::kPath, [&](const httplib::Request&, httplib::Response& res) {
+      res.status = 307;
+      res.set_header("Location", elsewhere.url() + identity_check::kPath);
+    });
+  });
+  ProtectionWorld w("idc_redirect");
+  w.set("identityCheckHost=" + redirecting.url());
+  w.set(std::string("identitySignKey=") + kKey);
+  AntiAddictionMgr::openCertificationPanel(false);
+  CertifictionPanel* p = w.panel();
+  ASSERT_NE(p, nullptr);
+  p->nameInput->setText(kName);
+  p->idInput->setText(kId);
+  p->submit();
+  ASSERT_TRUE(w.pumpUntil([&] { return !p->requestRunning(); }));
+  EXPECT_EQ(elsewhere.requests, 0);
+  EXPECT_TRUE(ProtectionWorld::shown(p->firstTip));
+  EXPECT_EQ(addictionData::getAdult(), -1);
+  EXPECT_EQ(addictionData::getVerifyTime(), 1);
+}
+
 TEST(IdentityCheckTest, OnlyHttpsOrLoopbackAddressesCarryProtectedData) {
   using protection_settings::IsSecureOrLoopback;
   for (const char* ok : {"https://id.example.com/anti", "http://127.0.0.1:8080/x", "http://localhost/x", "http://[::1]:9/x",

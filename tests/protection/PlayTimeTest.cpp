@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
+#include "engine/ui/InputField.h"
 #include "protection/addictionData.h"
 #include "tests/protection/ProtectionWorld.h"
 
@@ -97,6 +98,23 @@ TEST(PlayTimeTest, NoTrustworthyTimeAppliesTheProtection) {
   }
 }
 
+TEST(PlayTimeTest, TheTimeComesFromTheConfiguredServerEvenWhenItRedirects) {
+  // Where a redirect points is not the server the setting trusts; its own reply has a Date.
+  TimeServer elsewhere;
+  protection_test::LoopbackServer redirecting([&](httplib::Server& s) {
+    s.Get("/", [&](const httplib::Request&, httplib::Response& res) {
+      res.status = 302;
+      res.set_header("Date", "Thu, 01 Oct 2026 02:00:00 GMT");  // 10:00
+      res.set_header("Location", elsewhere.url());
+    });
+  });
+  ProtectionWorld w("playtime_redirect");
+  w.set("fcmTimeServer=" + redirecting.url("/"));
+  Checked r = checkAt(w, elsewhere, "Thu, 01 Oct 2026 12:30:00 GMT");  // 20:30 there
+  EXPECT_FALSE(r.holiday);
+  EXPECT_TRUE(r.panel && r.minorTip);
+}
+
 TEST(PlayTimeTest, TheInstallKindPicksTheSwitch) {
   struct Case {
     int organic, nonOrganic;
@@ -177,6 +195,37 @@ TEST(PlayTimeTest, ThePanelOpensAgainWhenThePermittedHourEnds) {
   // Once open it stays the one panel.
   w.mgr->showCertification();
   EXPECT_EQ(UIPanelMgr::UIpanels().count("CertifictionPanel"), 1u);
+}
+
+TEST(PlayTimeTest, APanelOpenWhenThePermittedHourEndsNoLongerLetsAMinorThrough) {
+  TimeServer server;
+  protection_test::IdentityService service;
+  service.setMode("minor");
+  ProtectionWorld w("playtime_end_open");
+  w.set(std::string("fcmTimeServer=") + server.url());
+  w.set("identityCheckHost=" + service.url());
+  w.set(std::string("identitySignKey=") + protection_test::kKey);
+  server.setDate("Thu, 01 Oct 2026 12:59:58 GMT");  // 20:59:58
+  PlayerSaving::setString("fcmNetWork", "organic");
+  auto* mgr = w.makeMgr();
+  mgr->CreateFCMObject(switches(1, 0));
+  ASSERT_TRUE(w.pumpUntil([&] { return !mgr->timeRequestInFlight(); }));
+  ASSERT_TRUE(mgr->holiday);
+  CertifictionPanel* p = w.panel();
+  ASSERT_NE(p, nullptr);  // not verified yet: asked even inside the permitted hour
+  w.frames(2.5f);         // 21:00 passes while the form is open
+  ASSERT_FALSE(mgr->holiday);
+  ASSERT_EQ(w.panel(), p);
+
+  p->nameInput->setText("王小明");
+  p->idInput->setText("11010519491231002X");
+  p->submit();
+  ASSERT_TRUE(w.pumpUntil([&] { return !p->requestRunning(); }));
+  ASSERT_EQ(service.requests, 1);
+  EXPECT_EQ(addictionData::getAdult(), 0);
+  w.frames(0.5f);
+  ASSERT_EQ(w.panel(), p);  // a minor, now outside the permitted time
+  EXPECT_TRUE(ProtectionWorld::shown(p->NonAdultTip));
 }
 
 TEST(PlayTimeTest, TheSwitchesAreLoggedAndTheNoticeOpensFromTheSplash) {

@@ -212,6 +212,11 @@ std::vector<FcmCase> fcmCases() {
       {"PlainVersionAndMoren", obj({{"version", obj({{"moren", sw(1, 0, 1, 0)}})}}), {1, 0, 1, 0}},
       {"NoVersionMember", obj({{"version1", obj({{"moren", sw(1, 1, 1, 1)}})}}), {0, 0, 0, 0}},
       {"NoChannelMember", obj({{ver, obj({{"otherchannel", sw(1, 1, 1, 1)}})}}), {0, 0, 0, 0}},
+      // Whole numbers as texts or floats count, as the download check lets them through; one
+      // unreadable member is off without taking the others with it.
+      {"LenientMembers",
+       obj({{"version", obj({{"moren", R"({"gradeLabelSwitch":"1","organic":"on","nonOrganic":1.0,"holidaySwitch":1})"}})}}),
+       {1, 0, 1, 1}},
       {"Malformed", "{\"version\": {", {0, 0, 0, 0}},
       {"NoFile", "-", {0, 0, 0, 0}},
   };
