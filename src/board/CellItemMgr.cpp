@@ -102,6 +102,15 @@ CellItem* CellItemMgr::takeFromPool() {
   return item;
 }
 
+CellItem* CellItemMgr::itemOrNew(Index index) {
+  CellItem* item = GetCellItem(index);
+  if (!item) {
+    item = takeFromPool();
+    setSlot(index, item);
+  }
+  return item;
+}
+
 void CellItemMgr::toPool(CellItem* item) {
   if (!item) return;
   item->SetToPool(_pool);
@@ -204,11 +213,7 @@ void CellItemMgr::AddItem2(Index start, Index end) {
   CellItem* from = GetCellItem(start);
   DeleteItem(start);
   toPool(from);
-  CellItem* to = GetCellItem(end);
-  if (!to) {
-    to = takeFromPool();
-    setSlot(end, to);
-  }
+  CellItem* to = itemOrNew(end);
   showModel(end);
   if (posMgr_) to->node()->setWorldPosition(posMgr_->GetPos(end));
   to->SetLayer(false);
@@ -223,11 +228,7 @@ void CellItemMgr::PlayMergeSpine(Index index) {
 
 void CellItemMgr::AddItem(Index index, Index newIndex) {
   if (!posMgr_ || !onBoard(newIndex)) return;
-  CellItem* item = GetCellItem(newIndex);
-  if (!item) {
-    item = takeFromPool();
-    setSlot(newIndex, item);
-  }
+  CellItem* item = itemOrNew(newIndex);
   showModel(newIndex);
   item->node()->setWorldPosition(posMgr_->GetPos(onBoard(index) ? index : newIndex));
   item->SlideTo(posMgr_->GetPos(newIndex));
@@ -237,11 +238,7 @@ void CellItemMgr::AddItem(Index index, Index newIndex) {
 
 void CellItemMgr::AddItem(eng::Vec3 startPos, Index newIndex) {
   if (!posMgr_ || !onBoard(newIndex)) return;
-  CellItem* item = GetCellItem(newIndex);
-  if (!item) {
-    item = takeFromPool();
-    setSlot(newIndex, item);
-  }
+  CellItem* item = itemOrNew(newIndex);
   showModel(newIndex);
   item->SetLayer(true);
   eng::Vec3 end = posMgr_->GetPos(newIndex);

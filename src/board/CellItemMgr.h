@@ -111,6 +111,8 @@ class CellItemMgr : public eng::Component, public IBoardView {
 
  private:
   CellItem* takeFromPool();
+  // The view in the cell, or one from the pool put there.
+  CellItem* itemOrNew(Index index);
   void toPool(CellItem* item);
   void setSlot(Index index, CellItem* item);
   void showModel(Index index);

@@ -9,23 +9,7 @@
 #   left guide:  a guide left at step 9 by quitting an earlier run is not resumed, so it holds
 #                nothing back: the interstitial comes as for a player past the guide.
 set -u
-game="$1"
-build="$2"
-work="$(mktemp -d "${build}/ads_interstitial.XXXXXX")"
-trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-cd "$work"
-run() {  # data-dir script [--set ...]
-  local dir=$1 script=$2
-  shift 2
-  "$game" --headless --fixed-dt 0.0166667 --language English --data-dir "$dir" --script "$script" "$@" 2>"$dir.err" ||
-    fail "$dir: the game exited $?: $(grep -v '\[info\]' "$dir.err" | tail -5)"
-}
-printf '%s\n' '{"op":"until","state":"MainSceneState","timeout":10}' '{"op":"frames","n":3}' '{"op":"quit"}' >first.qa
-run base first.qa
+source "$(dirname "$0")/common.sh" "$1" "$2" ads_interstitial
 prepare() {  # data-dir guide-step: level 3 with its 50 points, ready to claim
   python3 - "$1/settings.db" "$2" <<'PY' || fail "could not prepare $1"
 import sqlite3, sys

@@ -7,23 +7,7 @@
 #   no fill: the not-ready notice, no page, nothing granted, no request reported;
 #   closed:  the page's close control tapped early: nothing granted, the music back.
 set -u
-game="$1"
-build="$2"
-work="$(mktemp -d "${build}/ads_rewarded.XXXXXX")"
-trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-cd "$work"
-run() {  # data-dir script [--set ...]
-  local dir=$1 script=$2
-  shift 2
-  "$game" --headless --fixed-dt 0.0166667 --language English --data-dir "$dir" --script "$script" "$@" 2>"$dir.err" ||
-    fail "$dir: the game exited $?: $(grep -v '\[info\]' "$dir.err" | tail -5)"
-}
-printf '%s\n' '{"op":"until","state":"MainSceneState","timeout":10}' '{"op":"frames","n":3}' '{"op":"quit"}' >first.qa
-run base first.qa
+source "$(dirname "$0")/common.sh" "$1" "$2" ads_rewarded
 # Past the guide, with the first board's boxed producer 10201 (8 units, 75 s each, speed-up
 # 120 s) open at [3,4] and drained just now: its whole refill is due in 600 s.
 python3 - <<'PY' || fail "could not prepare the board"

@@ -45,31 +45,7 @@ id="44010619870315281X"
 key="00112233445566778899aabbccddeeff"
 
 # The identity-check service: checks the signature and the member order, writes what it got.
-python3 - "$work" "$key" <<'PY' &
-import hashlib, http.server, json, sys
-work, key = sys.argv[1], sys.argv[2]
-class H(http.server.BaseHTTPRequestHandler):
-    def log_message(self, *a): pass
-    def do_POST(self):
-        body = self.rfile.read(int(self.headers["Content-Length"])).decode("utf-8")
-        j = json.loads(body)
-        ok = (self.path == "/anti/identity/check"
-              and list(j) == ["packageName", "name", "cardNo", "shushuDistinctId", "sign"]
-              and j["sign"] == hashlib.md5((key + j["packageName"] + j["name"] + j["cardNo"]
-                                            + j["shushuDistinctId"]).encode("utf-8")).hexdigest())
-        with open(work + "/received.json", "a", encoding="utf-8") as f:
-            f.write(json.dumps({"ok": ok, "body": j}, ensure_ascii=False) + "\n")
-        reply = {"code": "6000", "msg": "", "records": {"valid": 1, "birthday": "", "adult": 1}} if ok else {"code": "4001"}
-        data = json.dumps(reply).encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
-s = http.server.HTTPServer(("127.0.0.1", 0), H)
-open(work + "/port", "w").write(str(s.server_address[1]))
-s.serve_forever()
-PY
+python3 "$(dirname "$0")/identity_service.py" "$work" "$key" &
 server_pid=$!
 wait_for 5 test -s "$work/port" || fail "the identity-check service did not start"
 port=$(cat "$work/port")
