@@ -12,6 +12,7 @@
 #include <spdlog/spdlog.h>
 
 #include "board/CellDataMgr.h"
+#include "board/GameDataInit.h"
 #include "board/IBoardView.h"
 #include "board/IGamePanels.h"
 #include "board/MergeGameManager.h"
@@ -158,9 +159,8 @@ SimWorld::SimWorld(const Content& content, uint32_t seed) : impl_(std::make_uniq
   // The guide is over: its fixed products still come first, as for every new player.
   PlayerSaving::setInteger("TutorIndex", 22);
   w.timer = w.root.addComponent<ClientTimer>();
-  w.data.Init();
+  InitGameData(w.data);
   w.data.ItemRules->Seed(seed);
-  SetCurrentGameData(&w.data);
   w.orders = w.root.addComponent<TaskMgr>();
   w.orders->cells = w.data.CellItemDatas.get();
   w.orders->player = w.data.PlayerData.get();
