@@ -112,15 +112,15 @@ TEST_F(TipsBarTest, UnlockingSpendsTheDiamondsOnlyWhenThePlayerHasThem) {
 }
 
 TEST_F(TipsBarTest, SkippingARefillChargesForTheTimeLeftAndRefillsTheProducer) {
-  Put({4, 4}, 10104);  // 15 units, 45 s each, skip 12
+  Put({4, 4}, 10104);  // 36 units, 25 s each, skip 11
   Drain({4, 4});
-  world->clock().advance(375.0);  // 300 of 675 s left
+  world->clock().advance(600.0);  // 300 of 900 s left
   player()->AddMonetart(MoneyType::diamondsMoney, 0, 50 - player()->DiamondsNum(), false);
   Describe({4, 4});
   ASSERT_TRUE(Shown(tips->skipBtn));
   Press(tips->skipBtn);
-  EXPECT_EQ(player()->DiamondsNum(), 50 - 6);  // ceil(300 / 675 × 12)
-  EXPECT_EQ(cells()->GetCellData({4, 4})->CurStock, 5);
+  EXPECT_EQ(player()->DiamondsNum(), 50 - 4);  // ceil(300 / 900 × 11)
+  EXPECT_EQ(cells()->GetCellData({4, 4})->CurStock, 12);
   EXPECT_FALSE(Shown(tips->emptyContainerTips));
   EXPECT_TRUE(Shown(tips->categoryBtn));
 }
@@ -142,7 +142,7 @@ TEST_F(TipsBarTest, TheFreeSpeedUpAsksForAVideoAndWithoutOneShowsTheNoticeOnly) 
 
   // Once a video was watched, the stored action runs: the refill comes speedup seconds sooner.
   tips->FreeStockCallBack();
-  EXPECT_EQ(cells()->GetCellData({4, 4})->RecoverAllTimeNode, due - 180 * 1000);
+  EXPECT_EQ(cells()->GetCellData({4, 4})->RecoverAllTimeNode, due - 150 * 1000);
 }
 
 TEST_F(TipsBarTest, ADrainedProducerKeepsTheEarlierSellActionButNeverCallsIt) {
