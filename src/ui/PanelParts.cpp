@@ -118,11 +118,17 @@ bool ConfirmTap::Press(float now, const std::string& ask) {
     return true;
   }
   if (label_) {
-    if (armedUntil_ < 0) normal_ = label_->text();
+    if (armedUntil_ < 0) {
+      normal_ = label_->text();
+      labelWasShown_ = label_->node()->activeSelf();
+    }
+    label_->node()->setActive(true);
     // The label's own key must not put its text back while the question stands.
     if (auto* lt = label_->node()->getComponent<LocalizedText>()) lt->setEnabled(false);
     label_->setText(ask);
   }
+  for (eng::Node* n : room_)
+    if (n) n->setActive(false);
   armedUntil_ = now + kWindow;
   return false;
 }
@@ -130,8 +136,12 @@ bool ConfirmTap::Press(float now, const std::string& ask) {
 void ConfirmTap::Disarm() {
   if (armedUntil_ >= 0 && label_) {
     label_->setText(normal_);
+    label_->node()->setActive(labelWasShown_);
     if (auto* lt = label_->node()->getComponent<LocalizedText>()) lt->setEnabled(true);
   }
+  if (armedUntil_ >= 0)
+    for (eng::Node* n : room_)
+      if (n) n->setActive(true);
   armedUntil_ = -1;
 }
 

@@ -3,6 +3,7 @@
 // Small pieces shared by the tips bar and the reward and prompt panels.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace eng {
 class Node;
@@ -57,6 +58,8 @@ class ConfirmTap {
  public:
   static constexpr float kWindow = 3.f;
   void SetLabel(eng::Text* label) { label_ = label; }
+  // Nodes that make room for the question while it stands (hidden while armed).
+  void SetMakesRoom(std::vector<eng::Node*> nodes) { room_ = std::move(nodes); }
   // True when the press should act now; otherwise the button is armed with `ask` shown.
   bool Press(float now, const std::string& ask);
   bool Armed(float now) const { return armedUntil_ >= 0 && now <= armedUntil_; }
@@ -66,7 +69,9 @@ class ConfirmTap {
 
  private:
   eng::Text* label_ = nullptr;
+  std::vector<eng::Node*> room_;
   std::string normal_;
+  bool labelWasShown_ = true;
   float armedUntil_ = -1;
 };
 

@@ -61,7 +61,8 @@ void MoreEnergyPanel::Init() {
   if (bound_) return;
   bound_ = true;
   OnClick(Find("window/diamondBtn"), [this] { ClickOnDiamond(); });
-  buyConfirm_.SetLabel(TextAt(Find("window/diamondBtn/gain")));
+  buyConfirm_.SetLabel(TextAt(Find("window/diamondBtn/confirm")));
+  buyConfirm_.SetMakesRoom({Find("window/diamondBtn/energyIcon"), Find("window/diamondBtn/gain")});
   OnClick(Find("window/adBtn"), [this] { ClickOnAd(); });
   OnClick(Find("window/closeBtn"), [this] { ClickHideBtn(); });
 }
