@@ -29,6 +29,7 @@
 #include "ui/LanaguageManager.h"
 #include "ui/SplashPanel.h"
 #include "ui/UIMgr.h"
+#include "engine/core/JsonDepth.h"
 
 MainGameLogic* MainGameLogic::instance = nullptr;
 std::function<void(const std::string&, const std::string&)> MainGameLogic::adsConfigHandler;
@@ -141,6 +142,7 @@ void MainGameLogic::DownLoadFCM() {
   std::string text = GlobalData::getCommonJsonContent("merge_fcm.json");
   if (!text.empty()) {
     try {
+      eng::requireJsonDepth(text);
       auto root = jsonread::Json::parse(text);
       std::string versionKey = "version" + std::to_string(PlatformFun::GetVerCode());
       const jsonread::Json* ver = nullptr;
