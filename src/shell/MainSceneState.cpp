@@ -11,6 +11,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Canvas.h"
 #include "orders/TaskMgr.h"
+#include "shell/FlatWiring.h"
 #include "shell/GameBoot.h"
 #include "shell/MainGameLogic.h"
 #include "tutorial/GuideScript.h"
@@ -74,6 +75,7 @@ void MainSceneState::StateBegin() {
     if (UIPanel* hud = ui->getPanel("MainScenePanel")) ui->ShowPanel(hud);
     if (UIPanel* bg = ui->getPanel("BGPanel")) ui->ShowPanel(bg);
   }
+  FlatWiring::Connect();
   if (AnimMgr* anim = AnimMgr::Ensure(); anim && MainGameLogic::instance) MainGameLogic::instance->animMgr = anim;
   // A new player gets the guide; a player past the first start the tips bar, describing nothing
   // yet, and the order strip at once (a new player when the guide reaches them).
@@ -133,6 +135,8 @@ void MainSceneState::EndBoard() {
   board_ = nullptr;
 }
 
+bool MainSceneState::GuideRunning() const { return guide_ && !guide_->tutorFinish; }
+
 void MainSceneState::StateUpdate() {
   if (guide_) guide_->StateUpdate();
 }
@@ -144,4 +148,5 @@ void MainSceneState::StateEnd() {
   if (tutor_) tutor_->destroy();
   tutor_ = nullptr;
   ScreenPanels::Disconnect();
+  FlatWiring::Disconnect();
 }
