@@ -88,19 +88,26 @@ void IAPManager::OnInitializeFailed(BillingInitFailure why) {
   }
 }
 
-void IAPManager::BuyProduct(std::shared_ptr<ShopXML> shopitem, const std::string& why, ResultCallback cb,
+bool IAPManager::BuyProduct(std::shared_ptr<ShopXML> shopitem, const std::string& why, ResultCallback cb,
                             const std::string& values) {
   spdlog::info("BuyProductCom : IsInitialized --->   {}", initialized_ ? "True" : "False");
-  if (!initialized_ || !billing_ || !shopitem || !return_complete) return;
+  if (!initialized_ || !billing_ || !shopitem || !return_complete) return false;
   const auto& products = billing_->Products();
   auto p = std::find_if(products.begin(), products.end(), [&](const BillingProduct& b) { return b.id == shopitem->id; });
-  if (p == products.end() || !p->availableToPurchase) return;
+  if (p == products.end() || !p->availableToPurchase) return false;
+  // The grant would come again for an offer the player has used up, so no payment is taken.
+  if (!StoreData::IsShowMoreGiftBag(*shopitem)) {
+    spdlog::warn("IAP: {} ({}) may not be bought again now; purchase refused", shopitem->itemId,
+                 StorePurchaseTypeName(shopitem->PurchaseType));
+    return false;
+  }
   nowItem = std::move(shopitem);
   reason = why;
   callback = std::move(cb);
   callback_values = values;
   return_complete = false;
   billing_->InitiatePurchase(nowItem->id);
+  return true;
 }
 
 void IAPManager::finishCallback(int result) {

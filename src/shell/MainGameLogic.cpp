@@ -8,6 +8,7 @@
 
 #include "analytics/KeyEventMgr.h"
 #include "analytics/VantAnalytics.h"
+#include "board/GameDataInit.h"
 #include "common/FunManager.h"
 #include "common/JsonRead.h"
 #include "content/DataDownLoader.h"
@@ -126,7 +127,7 @@ void MainGameLogic::FinishStartup() {
   guarded("loadKeyEvent", [] {
     if (KeyEventMgr::instance) KeyEventMgr::instance->loadKeyEvent();
   });
-  guarded("GlobalData.Init", [this] { globalData->Init(); });
+  guarded("GlobalData.Init", [this] { InitGameData(*globalData); });
   guarded("TaskMgr.InitData", [] {
     if (TaskMgr::Instance) TaskMgr::Instance->InitData();
   });
