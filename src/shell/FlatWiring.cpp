@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "common/GameData.h"
 #include "common/GlobalData.h"
 #include "orders/TaskMgr.h"
 #include "progression/FlatDecor.h"
@@ -19,7 +20,11 @@ using nlohmann::ordered_json;
 
 namespace {
 
+// The flat and the game data it was made for: a new game data (a second boot in the same
+// process) reads its own store.
 std::unique_ptr<FlatDecor> gDecor;
+const GlobalData* gDecorData = nullptr;
+bool gUnreadable = false;
 
 int32_t currentStage() { return TaskMgr::Instance ? TaskMgr::Instance->CurrentStage() : 1; }
 
@@ -38,35 +43,31 @@ bool guideBusy() {
 namespace FlatWiring {
 
 void Connect() {
-  PanelFactory::Register<FlatPanel>("FlatPanel");
-  if (!gDecor) {
-    if (auto rules = FlatRules::Parse(GlobalData::getCommonJsonContent("flat.json")))
-      gDecor = std::make_unique<FlatDecor>(std::move(*rules));
-    else
-      spdlog::error("flat: \"flat.json\" does not read; the flat stays closed");
-  }
-  FlatPanel::decorSource = [] { return gDecor.get(); };
+  FlatPanel::decorSource = Decor;
   FlatPanel::stageSource = currentStage;
-  auto* hud = UIPanelMgr::Instance().getPanel("MainScenePanel");
-  eng::Node* btn = hud ? hud->Find("buttons/flatBtn") : nullptr;
-  if (!btn) {
-    spdlog::error("flat: the HUD has no buttons/flatBtn");
-    return;
+  FlatButton::busy = guideBusy;
+}
+
+FlatDecor* Decor() {
+  const GlobalData* data = CurrentGameData();
+  if (!data) return nullptr;
+  if (gDecor && gDecorData == data) return gDecor.get();
+  if (gUnreadable && gDecorData == data) return nullptr;
+  if (!GlobalData::commonJson.count("json/flat.json")) return nullptr;
+  gDecor.reset();
+  gDecorData = data;
+  gUnreadable = false;
+  if (auto rules = FlatRules::Parse(GlobalData::getCommonJsonContent("flat.json"))) {
+    gDecor = std::make_unique<FlatDecor>(std::move(*rules));
+  } else {
+    spdlog::error("flat: \"flat.json\" does not read; the flat stays closed");
+    gUnreadable = true;
   }
-  auto* fb = btn->getComponent<FlatButton>();
-  if (!fb) fb = btn->addComponent<FlatButton>();
-  fb->busy = guideBusy;
+  return gDecor.get();
 }
-
-void Disconnect() {
-  if (UIMgr::Instance)
-    if (UIPanel* p = UIPanelMgr::Instance().getPanel("FlatPanel"); p && p->show) UIMgr::Instance->hidePanel(p);
-}
-
-FlatDecor* Decor() { return gDecor.get(); }
 
 ordered_json Dump() {
-  if (!gDecor) return nullptr;
+  if (!Decor()) return nullptr;
   const int32_t stage = currentStage();
   ordered_json rooms = ordered_json::array();
   for (const auto& r : gDecor->Rules().rooms) {

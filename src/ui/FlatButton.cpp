@@ -9,6 +9,8 @@
 #include "ui/PopPanel.h"
 #include "ui/UIMgr.h"
 
+std::function<bool()> FlatButton::busy;
+
 namespace {
 constexpr float kCheckEvery = 0.25f;
 constexpr float kHintSeconds = 3.f;

@@ -12,8 +12,8 @@ class FlatButton : public eng::Component {
  public:
   // Saved: how many open rooms the hint has already been given for.
   static constexpr const char* kHintKey = "flatHintRooms";
-  // True while the screen is not the player's to talk to (the guide is on).
-  std::function<bool()> busy;
+  // True while the screen is not the player's to talk to (the guide is on); set by the wiring.
+  static std::function<bool()> busy;
 
   void start() override;
   void update(float dt) override;
