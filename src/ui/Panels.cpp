@@ -2,6 +2,7 @@
 
 #include "engine/ui/InputField.h"
 #include "ui/CategoryPanel.h"
+#include "ui/FlatPanel.h"
 #include "ui/LoadingPanel.h"
 #include "ui/MainScenePanel.h"
 #include "ui/MainSceneTipsPanel.h"
@@ -57,6 +58,8 @@ const std::vector<PanelClass>& List() {
       panel<TaskPanel>("TaskPanel"),
       panel<CategoryPanel>("CategoryPanel"),
       panel<ChestPanel>("ChestPanel"),
+      // the flat
+      panel<FlatPanel>("FlatPanel"),
       // the desktop stand-in's advertisement page
       panel<TestAdPanel>("TestAdPanel"),
   };
