@@ -37,7 +37,7 @@ crashtest: build
 
 # libFuzzer targets of tests/fuzz, built with clang into build-fuzz, FUZZ_SECONDS each.
 fuzz:
-	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash tests/fuzz/run.sh
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash tests/fuzz/run.sh
 
 clean:
 	rm -rf $(BUILD)

@@ -14,6 +14,7 @@
 #include "common/LocalSettings.h"
 #include "common/PlayerSaving.h"
 #include "progression/PlayerData.h"
+#include "engine/core/JsonDepth.h"
 
 namespace Pellam {
 
@@ -219,6 +220,7 @@ std::optional<IAPManager::Pending> IAPManager::readPending() {
   const std::string text = PlayerSaving::getString(kPendingKey, "");
   if (text.empty()) return std::nullopt;
   try {
+    eng::requireJsonDepth(text);
     const auto j = nlohmann::json::parse(text);
     Pending p;
     p.transaction = jsonread::requiredField<std::string>(j, "transaction");
