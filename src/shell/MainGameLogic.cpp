@@ -8,6 +8,7 @@
 
 #include "analytics/KeyEventMgr.h"
 #include "analytics/VantAnalytics.h"
+#include "board/GameDataInit.h"
 #include "common/FunManager.h"
 #include "common/JsonRead.h"
 #include "content/DataDownLoader.h"
@@ -28,6 +29,7 @@
 #include "ui/LanaguageManager.h"
 #include "ui/SplashPanel.h"
 #include "ui/UIMgr.h"
+#include "engine/core/JsonDepth.h"
 
 MainGameLogic* MainGameLogic::instance = nullptr;
 std::function<void(const std::string&, const std::string&)> MainGameLogic::adsConfigHandler;
@@ -43,20 +45,6 @@ void MainGameLogic::start() {
   globalData = std::make_unique<GlobalData>();
   MainRoot::LoadPkg = [] {
     if (instance) instance->LoadPkg();
-  };
-  // The profile asks the A/B tests for the player's groups when the data chain loads it.
-  UserData::newUserAB = ABData::newUserAB;
-  UserData::updateAB = ABData::updateAB;
-  ConnectReports();
-}
-
-void MainGameLogic::ConnectReports() {
-  // The game clock sits below analytics; it reports the online time per login day through
-  // this hook, as a user-property update on the second report channel.
-  FunManager::reportUserUpdate = [](const std::string& key, int64_t value) {
-    auto v = static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                      std::numeric_limits<int32_t>::max()));
-    TGAUserObject(UserLogType::Update).addInt(key, v).SentEvent();
   };
 }
 
@@ -126,7 +114,7 @@ void MainGameLogic::FinishStartup() {
   guarded("loadKeyEvent", [] {
     if (KeyEventMgr::instance) KeyEventMgr::instance->loadKeyEvent();
   });
-  guarded("GlobalData.Init", [this] { globalData->Init(); });
+  guarded("GlobalData.Init", [this] { InitGameData(*globalData); });
   guarded("TaskMgr.InitData", [] {
     if (TaskMgr::Instance) TaskMgr::Instance->InitData();
   });
@@ -154,6 +142,7 @@ void MainGameLogic::DownLoadFCM() {
   std::string text = GlobalData::getCommonJsonContent("merge_fcm.json");
   if (!text.empty()) {
     try {
+      eng::requireJsonDepth(text);
       auto root = jsonread::Json::parse(text);
       std::string versionKey = "version" + std::to_string(PlatformFun::GetVerCode());
       const jsonread::Json* ver = nullptr;
