@@ -10,6 +10,7 @@
 #include "shell/GameDump.h"
 #include "shell/ProtectionWiring.h"
 #include "shell/ReportsWiring.h"
+#include "shell/SavingWiring.h"
 #include "tutorial/TutorMgr.h"
 #include "ui/MainScenePanel.h"
 #include "ui/UIMgr.h"
@@ -62,6 +63,7 @@ const std::vector<Feature>& All() {
        [](const GlobalData*) { return TutorMgr::instance ? Section(GameDump::Guide(*TutorMgr::instance)) : Section(); }},
       {"protection", ProtectionWiring::Connect, nullptr},
       {"reports", ReportsWiring::Connect, nullptr},
+      {"saving", SavingWiring::Connect, [](const GlobalData*) { return present(SavingWiring::Dump()); }},
   };
   return rows;
 }

@@ -11,6 +11,7 @@
 #include "ui/PromptPanels.h"
 #include "ui/ProtectionPanels.h"
 #include "ui/RewardPanels.h"
+#include "ui/SaveProblemPanel.h"
 #include "ui/SettingPanel.h"
 #include "ui/SplashPanel.h"
 #include "ui/TaskPanel.h"
@@ -51,6 +52,7 @@ const std::vector<PanelClass>& List() {
       panel<MoreEnergyPanel>("MoreEnergyPanel"),
       panel<PopPanel>("PopPanel"),
       panel<AdNotReadyPanel>("AdNotReadyPanel"),
+      panel<SaveProblemPanel>("SaveProblemPanel"),
       // orders and collections
       panel<MiniTaskPanel>("MiniTaskPanel"),
       panel<TaskPanel>("TaskPanel"),
