@@ -13,7 +13,10 @@
 #include "common/EventDispatcher.h"
 #include "common/EventName.h"
 #include "common/PlayerSaving.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/HitTest.h"
+#include "engine/ui/NodeDump.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
@@ -250,6 +253,21 @@ TEST_F(OrderPanelsTest, TheStripFollowsTheBoard) {
   tasks->InitData(std::string(kStages));
   strip->Refresh();
   EXPECT_FALSE(strip->OrderTrans()->activeInHierarchy());
+}
+
+TEST_F(OrderPanelsTest, AFingerOnTheStripReachesItsListAndATapStillOpensTheOrders) {
+  StartOrders();
+  MiniTaskPanel* strip = Strip();
+  Settle(0.2f);
+  ASSERT_TRUE(strip->ScrollAllowed());
+  // Where the cards are, a drag must find the list (the strip's own button takes only taps).
+  eng::Node* card = strip->OrderItemAt(1)->node();
+  eng::Vec2 at = eng::topLeftToCanvas(eng::nodeCenterTopLeft(*card, *ui->canvas()), *ui->canvas());
+  eng::UiHit hit = eng::hitTest(*ui->canvas(), at);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(eng::Input::findHandler(hit.node, eng::PointerEventType::DragBegin), strip->list);
+  EXPECT_EQ(eng::Input::findHandler(hit.node, eng::PointerEventType::Tap),
+            strip->OrderTrans()->getComponent<eng::Button>());
 }
 
 TEST_F(OrderPanelsTest, TheStripScrollsOnlyFromFourDemandedEntries) {
