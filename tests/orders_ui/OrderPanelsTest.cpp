@@ -418,6 +418,12 @@ TEST_F(OrderPanelsTest, TheCategoryPanelShowsTheFamilyTheProducersAndTheChosenIt
   EXPECT_LT(panel->moveParent->localScale.x, 1.f) << "the show animation starts again";
   Settle(0.4f);
   EXPECT_FLOAT_EQ(panel->moveParent->localScale.x, 1.f);
+
+  // "Comes from" follows what the producers yield, not the catalogue's own list: 10102 names
+  // none, yet both make the level it is merged from.
+  panel->InitState(10102);
+  EXPECT_EQ(panel->CategoryIDS, (std::vector<int32_t>{20101, 30100}));
+  EXPECT_EQ(panel->Producers().size(), 2u);
 }
 
 TEST_F(OrderPanelsTest, TheChestPanelShowsEverythingTheChestGives) {
