@@ -132,7 +132,7 @@ check((node(nodes(11), lvl + "/bar/levelExpLbl") or {}).get("text") == "16/16", 
 check(abs(node(nodes(11), lvl + "/bar/levelFill")["rect"]["w"] - 762) < 1, "the level bar is not full")
 check("RewardPanel" in d[12]["panels"], "claiming the level did not show the reward panel")
 check(d[12]["player"]["level"] == 2 and d[12]["player"]["exp"] == 0, f"after the claim: {d[12]['player']}")
-check((node(nodes(12), lvl + "/bar/levelExpLbl") or {}).get("text") == "0/30", "the level panel does not show level 2")
+check((node(nodes(12), lvl + "/bar/levelExpLbl") or {}).get("text") == f"0/{need[2]}", "the level panel does not show level 2")
 # 10201 is a gift, three 20301 are 15 gold.
 check(player_delta(12, 13) == {"gold": 15, "diamonds": 0, "energy": 0, "exp": 0, "level": 0},
       f"collecting the level reward paid {player_delta(12, 13)}")
