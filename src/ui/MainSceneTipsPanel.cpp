@@ -9,7 +9,6 @@
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "monetisation/ADSStateManager.h"
 #include "ui/PanelParts.h"
 #include "ui/UIMgr.h"
 
@@ -122,12 +121,7 @@ void MainSceneTipsPanel::UnlockItem() {
 }
 
 void MainSceneTipsPanel::freeBtn() {
-  ADSStateManager::Instance()->ShowRewardAd("itemCDPage", [this](bool watched) {
-    if (watched)
-      FreeStockCallBack();
-    else
-      ShowAdNotReadyNotice();
-  });
+  WatchRewardVideo("itemCDPage", this, [this] { FreeStockCallBack(); });
 }
 
 void MainSceneTipsPanel::FreeStockCallBack() {

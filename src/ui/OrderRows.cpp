@@ -22,6 +22,7 @@
 #include "ui/CategoryPanel.h"
 #include "ui/LanaguageManager.h"
 #include "ui/PanelTemplate.h"
+#include "ui/PopPanel.h"
 #include "ui/UIMgr.h"
 
 using nlohmann::json;
@@ -121,14 +122,15 @@ void OrderPanelHooks::Reset() {
   };
   ShowPopTips = [](const std::string& text) {
     // The prompt panel belongs to another screen; without its template the text is only logged.
-    UIPanel* pop = UIMgr::Instance && PanelTemplate::Load("Prefebs/UI/PopPanel") ? UIMgr::Instance->getPanel("PopPanel")
-                                                                              : nullptr;
+    auto* pop = UIMgr::Instance && PanelTemplate::Load("Prefebs/UI/PopPanel")
+                    ? dynamic_cast<PopPanel*>(UIMgr::Instance->getPanel("PopPanel"))
+                    : nullptr;
     if (!pop) {
       spdlog::info("PopPanel: {}", text);
       return;
     }
-    if (eng::Node* n = pop->Find("Text")) orderui::SetText(n, text);
     UIMgr::Instance->ShowPanel(pop);
+    pop->SetContent(text, 0);
   };
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 namespace eng {
+class Component;
 class Node;
 class Text;
 class Image;
@@ -42,6 +43,11 @@ bool SetItemIcon(eng::Image* img, int32_t itemId);
 
 // The rewarded-video notice: "PopPanel" with "UI_CMLost_tips_0001" for 1.5 s.
 void ShowAdNotReadyNotice();
+
+// A rewarded video for the placement; none ready: the notice above. Watched to the end:
+// onWatched, only while `owner` (the panel that asked) is still there when the video ends, so a
+// panel closed meanwhile is never written through. Without an owner onWatched always runs.
+void WatchRewardVideo(const std::string& placement, const eng::Component* owner, std::function<void()> onWatched);
 
 }  // namespace panel_parts
 

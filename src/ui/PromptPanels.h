@@ -35,7 +35,7 @@ class MoreEnergyPanel : public UIPanel {
   void Init() override;
   void ClickOnDiamond();
   void ClickOnAd();
-  void EneygyADCallBack();
+  static void EneygyADCallBack();
 
  private:
   bool bound_ = false;

@@ -20,11 +20,13 @@
 #include "orders/TaskMgr.h"
 #include "progression/PlayerData.h"
 #include "tests/shell_boot/ShellWorld.h"
-#include "ui/Panels.h"
 #include "ui/CategoryPanel.h"
+#include "ui/LanaguageManager.h"
 #include "ui/MiniTaskPanel.h"
 #include "ui/OrderPanels.h"
 #include "ui/OrderRows.h"
+#include "ui/Panels.h"
+#include "ui/PopPanel.h"
 #include "ui/TaskPanel.h"
 
 namespace {
@@ -193,6 +195,36 @@ TEST_F(OrderPanelsTest, DeliveringThroughTheCardButtonRemovesTheItemsPaysAndFill
   Settle(0.55f);
   EXPECT_NEAR(panel->ProgressWidth(), 710.f / 3, 0.5f);
   EXPECT_EQ(TextOf(panel->Find("Window/ProgressArea/Bar/Label")), "1/3");
+}
+
+TEST_F(OrderPanelsTest, TheMissingItemsNoticeShowsItsTextOnTheShippedNotice) {
+  fs::path src = fs::path(PETALUNE_SOURCE_DIR);
+  world.addTemplate("PopPanel", nlohmann::json::parse(readFile(src / "assets/Prefebs/UI/PopPanel.json")));
+  auto* lang = world.addRoot("LanaguageManager")->addComponent<LanaguageManager>();
+  lang->ParsingContent(readFile(src / "content/json/English.json"));
+  const std::string expected = lang->GetLocalizedValue("UI_ButtonDesTips_010");
+  ASSERT_FALSE(expected.empty());
+  StartOrders();
+  Put({0, 0}, 10401);
+  TaskPanel* panel = OpenOrders(Strip());
+  ASSERT_NE(panel, nullptr);
+  // Both missing-items buttons, a card's and the panel's, through the game's own hook.
+  struct Case {
+    const char* what;
+    eng::Node* button;
+  };
+  for (const Case& c : {Case{"card", panel->CellAt(1)->node()->findPath("UnCompletedBtn")},
+                        Case{"panel", panel->Find("Window/RewardArea/UnCompletedBtn")}}) {
+    auto* old = dynamic_cast<PopPanel*>(UIPanelMgr::Instance().getPanel("PopPanel"));
+    if (old) old->DestroyPanel();
+    Settle(0.04f);
+    ASSERT_TRUE(Press(c.button)) << c.what;
+    auto* pop = dynamic_cast<PopPanel*>(UIPanelMgr::Instance().getPanel("PopPanel"));
+    ASSERT_NE(pop, nullptr) << c.what;
+    EXPECT_TRUE(pop->show) << c.what;
+    ASSERT_NE(pop->content, nullptr) << c.what;
+    EXPECT_EQ(pop->content->text(), expected) << c.what;
+  }
 }
 
 TEST_F(OrderPanelsTest, ACardJustDrawnIgnoresItsButtonsAndAShortBoardDeliversNothing) {
