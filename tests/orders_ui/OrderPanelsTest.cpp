@@ -20,6 +20,7 @@
 #include "orders/TaskMgr.h"
 #include "progression/PlayerData.h"
 #include "tests/shell_boot/ShellWorld.h"
+#include "ui/AnimMgr.h"
 #include "ui/CategoryPanel.h"
 #include "ui/LanaguageManager.h"
 #include "ui/MiniTaskPanel.h"
@@ -91,6 +92,8 @@ class OrderPanelsTest : public ::testing::Test {
     for (const char* n : {"questionMark", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "b1", "b2", "c1", "d1",
                           "p1", "q1", "e1"})
       shell_test::writeFile(world.resDir() / "Icons" / (std::string(n) + ".png"), png);
+    // The flying star's template, for the deliveries' stars.
+    shell_test::writeFile(world.resDir() / "Prefebs/Effect/FlyObject.json", readFile(src / "Prefebs/Effect/FlyObject.json"));
     ui = world.makeUIMgr();
 
     data = std::make_unique<GlobalData>();
@@ -186,11 +189,17 @@ TEST_F(OrderPanelsTest, DeliveringThroughTheCardButtonRemovesTheItemsPaysAndFill
     EXPECT_EQ(card->getComponent<UITaskPanelCell>()->info.taskData->taskId, id);
   }
   EXPECT_EQ(StripIds(strip), (std::vector<std::string>{"1002", "1003"}));
-  EXPECT_EQ(StarFlight::InFlight(), 1);
+  EXPECT_EQ(FlyObject::InFlight(), 1);
   EXPECT_TRUE(panel->isPlayFlying);
   EXPECT_FLOAT_EQ(panel->ProgressWidth(), 0);
-  Settle(0.75f);
-  EXPECT_EQ(StarFlight::InFlight(), 0);
+  // The star is the game's flying object, leaving its sparkle trail behind.
+  eng::Node* star = ui->MainCanvasRect->find("FlyObject");
+  ASSERT_NE(star, nullptr);
+  EXPECT_TRUE(star->find("coinTrail")->activeSelf());
+  Settle(0.1f);
+  EXPECT_NE(ui->MainCanvasRect->find("sparkle"), nullptr);
+  Settle(0.65f);
+  EXPECT_EQ(FlyObject::InFlight(), 0);
   EXPECT_FALSE(panel->isPlayFlying);
   Settle(0.55f);
   EXPECT_NEAR(panel->ProgressWidth(), 710.f / 3, 0.5f);
@@ -242,7 +251,7 @@ TEST_F(OrderPanelsTest, ACardJustDrawnIgnoresItsButtonsAndAShortBoardDeliversNot
   cells()->SellData({0, 0});
   EXPECT_TRUE(Press(ready->CompletedTrans()));
   EXPECT_EQ(PlayerSaving::getInteger("1002_CompletedState"), 0);
-  EXPECT_EQ(StarFlight::InFlight(), 0);
+  EXPECT_EQ(FlyObject::InFlight(), 0);
 }
 
 TEST_F(OrderPanelsTest, TheStripFollowsTheBoard) {
@@ -385,13 +394,13 @@ TEST_F(OrderPanelsTest, ClosingWhileTwoStarsFlyRemovesTheLaterOne) {
   ASSERT_TRUE(Press(panel->CellAt(0)->CompletedTrans()));
   Settle(0.1f);
   ASSERT_TRUE(Press(panel->CellAt(0)->CompletedTrans()));
-  EXPECT_EQ(StarFlight::InFlight(), 2);
+  EXPECT_EQ(FlyObject::InFlight(), 2);
   panel->OnClickBtnCloseCallback();
   Settle(0.2f);
   EXPECT_FALSE(UIPanelMgr::Instance().HasPanel("TaskPanel"));
-  EXPECT_EQ(StarFlight::InFlight(), 1);
+  EXPECT_EQ(FlyObject::InFlight(), 1);
   Settle(0.8f);  // the earlier star lands with no panel to fill
-  EXPECT_EQ(StarFlight::InFlight(), 0);
+  EXPECT_EQ(FlyObject::InFlight(), 0);
   EXPECT_EQ(data->PlayerData->GoldNum(), 20);
 }
 
