@@ -7,6 +7,7 @@
 #include "orders/TaskMgr.h"
 #include "shell/AdsWiring.h"
 #include "shell/BoardScreenWiring.h"
+#include "shell/FlatWiring.h"
 #include "shell/GameDump.h"
 #include "shell/ProtectionWiring.h"
 #include "shell/ReportsWiring.h"
@@ -60,6 +61,7 @@ const std::vector<Feature>& All() {
       {"audio", nullptr, [](const GlobalData*) { return present(AdsWiring::DumpAudio()); }},
       {"guide", nullptr,
        [](const GlobalData*) { return TutorMgr::instance ? Section(GameDump::Guide(*TutorMgr::instance)) : Section(); }},
+      {"flat", FlatWiring::Connect, [](const GlobalData*) { return present(FlatWiring::Dump()); }},
       {"protection", ProtectionWiring::Connect, nullptr},
       {"reports", ReportsWiring::Connect, nullptr},
   };

@@ -104,6 +104,8 @@ void MainSceneState::EndBoard() {
   board_ = nullptr;
 }
 
+bool MainSceneState::GuideRunning() const { return guide_ && !guide_->tutorFinish; }
+
 void MainSceneState::StateUpdate() {
   if (guide_) guide_->StateUpdate();
 }

@@ -16,6 +16,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "progression/PlayerData.h"
+#include "ui/FlatButton.h"
 #include "ui/UIMgr.h"
 
 namespace {
@@ -68,6 +69,8 @@ void MainScenePanel::BindNodes() {
   onClick(*this, "strength", [this] { ShowEnergyPanel(); });
   onClick(*this, "buttons/settingBtn", [this] { showSettingPanel(); });
   onClick(*this, "buttons/giftBtn", [this] { ClickGiftBtn(); });
+  // The way into the flat looks after itself.
+  if (eng::Node* flat = Find("buttons/flatBtn"); flat && !flat->getComponent<FlatButton>()) flat->addComponent<FlatButton>();
 }
 
 void MainScenePanel::InitPlayerData() {

@@ -2,6 +2,7 @@
 
 #include "engine/ui/InputField.h"
 #include "ui/CategoryPanel.h"
+#include "ui/FlatPanel.h"
 #include "ui/LoadingPanel.h"
 #include "ui/MainScenePanel.h"
 #include "ui/MainSceneTipsPanel.h"
@@ -51,11 +52,14 @@ const std::vector<PanelClass>& List() {
       panel<MoreEnergyPanel>("MoreEnergyPanel"),
       panel<PopPanel>("PopPanel"),
       panel<AdNotReadyPanel>("AdNotReadyPanel"),
+      panel<DiamondsShortPanel>("DiamondsShortPanel"),
       // orders and collections
       panel<MiniTaskPanel>("MiniTaskPanel"),
       panel<TaskPanel>("TaskPanel"),
       panel<CategoryPanel>("CategoryPanel"),
       panel<ChestPanel>("ChestPanel"),
+      // the flat
+      panel<FlatPanel>("FlatPanel"),
       // the desktop stand-in's advertisement page
       panel<TestAdPanel>("TestAdPanel"),
   };
