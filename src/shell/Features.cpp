@@ -11,6 +11,7 @@
 #include "shell/GameDump.h"
 #include "shell/ProtectionWiring.h"
 #include "shell/ReportsWiring.h"
+#include "shell/SavingWiring.h"
 #include "tutorial/TutorMgr.h"
 #include "ui/MainScenePanel.h"
 #include "ui/UIMgr.h"
@@ -64,6 +65,7 @@ const std::vector<Feature>& All() {
       {"flat", FlatWiring::Connect, [](const GlobalData*) { return present(FlatWiring::Dump()); }},
       {"protection", ProtectionWiring::Connect, nullptr},
       {"reports", ReportsWiring::Connect, nullptr},
+      {"saving", SavingWiring::Connect, [](const GlobalData*) { return present(SavingWiring::Dump()); }},
   };
   return rows;
 }

@@ -12,6 +12,7 @@
 #include "ui/PromptPanels.h"
 #include "ui/ProtectionPanels.h"
 #include "ui/RewardPanels.h"
+#include "ui/SaveProblemPanel.h"
 #include "ui/SettingPanel.h"
 #include "ui/SplashPanel.h"
 #include "ui/TaskPanel.h"
@@ -52,6 +53,7 @@ const std::vector<PanelClass>& List() {
       panel<MoreEnergyPanel>("MoreEnergyPanel"),
       panel<PopPanel>("PopPanel"),
       panel<AdNotReadyPanel>("AdNotReadyPanel"),
+      panel<SaveProblemPanel>("SaveProblemPanel"),
       panel<DiamondsShortPanel>("DiamondsShortPanel"),
       // orders and collections
       panel<MiniTaskPanel>("MiniTaskPanel"),
