@@ -34,7 +34,9 @@ TEST_F(VideoOwnerTest, TheFreeSpeedUpLandsWhenTheVideoEndsButNotThroughAClosedBa
   Press(tips->freeSpeedBtn);
   ASSERT_TRUE(ADSStateManager::Instance()->showing());
   StepSeconds(1.5f);
-  EXPECT_EQ(Due(), due - 180 * 1000) << "watched: the refill comes speedup seconds sooner";
+  const ItemRule* producer = rules()->GetItemRule(10104);
+  ASSERT_TRUE(producer && producer->speedup > 0);
+  EXPECT_EQ(Due(), due - int64_t{producer->speedup} * 1000) << "watched: the refill comes speedup seconds sooner";
 
   due = DescribeDrained();
   Press(tips->freeSpeedBtn);
