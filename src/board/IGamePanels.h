@@ -22,6 +22,8 @@ class IGamePanels {
   // Opens "MergeNewContainerPanel" for a producer obtained for the first time.
   virtual void ShowMergeNewContainerPanel(int32_t id) = 0;
   virtual void ShowMoreEnergyPanel() = 0;
+  // Opens "ShopPanel" where the player lacks diamonds (`reason` names the moment: "unlock", ...).
+  virtual void ShowShopPanel(const std::string& reason) = 0;
   // Opens "RewardPanel" with the items; the player collects them there.
   virtual void ShowRewardPanel(const std::vector<SimpleItemData>& rewards) = 0;
   // Asks "TaskPanel" to close under its own close rule.
@@ -53,6 +55,7 @@ class RecordingGamePanels : public IGamePanels {
   void ShowTaskCompleteWindow(const TaskData& data) override;
   void ShowMergeNewContainerPanel(int32_t id) override;
   void ShowMoreEnergyPanel() override;
+  void ShowShopPanel(const std::string& reason) override;
   void ShowRewardPanel(const std::vector<SimpleItemData>& rewards) override;
   void CloseTaskPanel() override;
   void PlaySoundByName(const std::string& name) override;

@@ -263,6 +263,7 @@ bool MergeGameManager::Unlock(int32_t unlockcost, Index index) {
   if (!d || d->ShowType == ShowType::Normal || !playerData) return false;
   if (!playerData->ReduceMonetart(MoneyType::diamondsMoney, 0, unlockcost)) {
     spdlog::error("解锁失败,钻石不足...");
+    panels().ShowShopPanel("unlock");
     return false;
   }
   spdlog::info("解锁成功...");
@@ -301,12 +302,29 @@ bool MergeGameManager::SkillRecover(int32_t skipCost, const CellData& data, Inde
   int32_t cost = static_cast<int32_t>(std::ceil(left / all * static_cast<float>(skipCost)));
   spdlog::info("所有时间:{0}-剩余时间:{1}-规则花费:{2}-实际花费:{3}", all, left, skipCost, cost);
   cost = std::max(cost, 0);  // a negative skipcost in the rules must not pay the player
-  if (!playerData->ReduceMonetart(MoneyType::diamondsMoney, 0, cost)) return false;
+  if (!playerData->ReduceMonetart(MoneyType::diamondsMoney, 0, cost)) {
+    panels().ShowShopPanel("skip");
+    return false;
+  }
   cellDataMgr->SkipRecoverData(index);
   view_->SkipRecoverItem(index);
   VantEventObject(VantEventType::Task, "gameindex", "cdclear_get", "content").addInt("type", cost).SentEvent();
   OnClickSendMainScebeTipsPanel(cellDataMgr->GetCellData(index), index);
   return true;
+}
+
+bool MergeGameManager::RefillForGold(Index index, int32_t price) {
+  const CellData* d = cellDataMgr ? cellDataMgr->GetCellData(index) : nullptr;
+  if (!d || !playerData || !IsResting(*d) || price < 1) return false;
+  if (!playerData->ReduceMonetart(MoneyType::goldCoinsMoney, price, 0)) return false;
+  cellDataMgr->SkipRecoverData(index);
+  view_->SkipRecoverItem(index);
+  OnClickSendMainScebeTipsPanel(cellDataMgr->GetCellData(index), index);
+  return true;
+}
+
+bool MergeGameManager::IsResting(const CellData& d) {
+  return d.IsFreeContainer() && d.CurStock == 0 && d.RecoverAllTimeNode > ClientTimer::CurTimeStamp();
 }
 
 bool MergeGameManager::Sell(const std::string& sellPrice, Index index) {

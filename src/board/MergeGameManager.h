@@ -72,6 +72,11 @@ class MergeGameManager : public eng::Component {
   bool FreeSpeedUp(Index index);
   bool SkillRecover(int32_t skipCost, const CellData& data, Index index);
   bool Sell(const std::string& sellPrice, Index index);
+  // The gold section's refill: a resting producer (drained, its cooldown running) wakes at once,
+  // as a skip for diamonds does, for `price` gold. False (nothing changes) otherwise or without
+  // the gold.
+  bool RefillForGold(Index index, int32_t price);
+  static bool IsResting(const CellData& d);
 
   // --- what the board view does around its events, for play without a screen
   // A tap on the cell as CellItem's tap does it: "OnClick_CellItem", then the selection and

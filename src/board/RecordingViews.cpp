@@ -169,6 +169,11 @@ void RecordingGamePanels::ShowMergeNewContainerPanel(int32_t id) {
 
 void RecordingGamePanels::ShowMoreEnergyPanel() { calls.push_back("ShowMoreEnergyPanel"); }
 
+void RecordingGamePanels::ShowShopPanel(const std::string& reason) {
+  calls.push_back("ShowShopPanel " + reason);
+  trim(calls);
+}
+
 void RecordingGamePanels::ShowRewardPanel(const std::vector<SimpleItemData>& rewards) {
   std::string s = "ShowRewardPanel";
   for (auto& r : rewards) s += " " + std::to_string(r.itemID) + ":" + std::to_string(r.count);

@@ -97,6 +97,7 @@ void IAPManager::BuyProduct(std::shared_ptr<ShopXML> shopitem, const std::string
   if (p == products.end() || !p->availableToPurchase) return;
   nowItem = std::move(shopitem);
   reason = why;
+  lastFailure.reset();
   callback = std::move(cb);
   callback_values = values;
   return_complete = false;
@@ -166,6 +167,7 @@ BillingProcessResult IAPManager::ProcessPurchase(const BillingPurchase& purchase
 void IAPManager::OnPurchaseFailed(const std::string& productId, BillingPurchaseFailure why) {
   spdlog::info("------> OnPurchaseFailed .{},{}", productId, BillingPurchaseFailureName(why));
   return_complete = true;
+  lastFailure = why;
   if (nowItem) {
     if (nowItem->id != productId) spdlog::error("不可能出现 - OnPurchaseFailed.{},{}", productId, nowItem->id);
     finishCallback(0);
@@ -176,6 +178,10 @@ void IAPManager::OnPurchaseFailed(const std::string& productId, BillingPurchaseF
 
 void IAPManager::OnPurchaseDeferred(const std::string& productId) {
   spdlog::info("Purchase deferred: {}", productId);
+  // The store reports the purchase when it is approved (ProcessPurchase finds the offer by its
+  // product id then); meanwhile the player may buy something else.
+  return_complete = true;
+  if (nowItem) finishCallback(kDeferred);
 }
 
 void IAPManager::OnPurchaseResultCN(const std::string& productId) {

@@ -17,6 +17,7 @@
 #include "shell/GameDump.h"
 #include "shell/MainGameLogic.h"
 #include "shell/NonDestroyObj.h"
+#include "shell/ShopWiring.h"
 #include "shell/StartupTiming.h"
 #include "ui/AudioMgr.h"
 #include "ui/LanaguageManager.h"
@@ -29,6 +30,7 @@ namespace GameBoot {
 
 void RegisterTypes() {
   AdsWiring::Connect();
+  ShopWiring::Connect();
   static bool done = false;
   if (done) return;
   done = true;

@@ -10,6 +10,7 @@
 #include "orders/TaskMgr.h"
 #include "progression/PlayerData.h"
 #include "shell/AdsWiring.h"
+#include "shell/ShopWiring.h"
 #include "tutorial/TutorMgr.h"
 #include "ui/MainScenePanel.h"
 #include "ui/UIMgr.h"
@@ -109,6 +110,7 @@ ordered_json Sections(const GlobalData* data) {
   if (auto ads = AdsWiring::DumpAds(); !ads.is_null()) out["ads"] = ads;
   if (auto audio = AdsWiring::DumpAudio(); !audio.is_null()) out["audio"] = audio;
   if (TutorMgr::instance) out["guide"] = Guide(*TutorMgr::instance);
+  if (auto shop = ShopWiring::Dump(); !shop.is_null()) out["shop"] = shop;
   return out;
 }
 

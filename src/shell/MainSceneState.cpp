@@ -6,6 +6,7 @@
 #include "board/MergeGameManager.h"
 #include "common/PlayerSaving.h"
 #include "content/CommonUtil.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Services.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneManager.h"
@@ -13,6 +14,7 @@
 #include "orders/TaskMgr.h"
 #include "shell/GameBoot.h"
 #include "shell/MainGameLogic.h"
+#include "shell/ShopWiring.h"
 #include "tutorial/GuideScript.h"
 #include "tutorial/TutorMgr.h"
 #include "ui/AnimMgr.h"
@@ -22,6 +24,7 @@
 #include "ui/OrderPanels.h"
 #include "ui/PromptPanels.h"
 #include "ui/ScreenPanels.h"
+#include "ui/ShopPanel.h"
 #include "ui/UIMgr.h"
 
 namespace {
@@ -65,6 +68,7 @@ void MainSceneState::StateBegin() {
   spdlog::info("MainSceneState begin");
   HudPanels::Register();
   RegisterTipsAndPromptPanels();
+  RegisterShopPanels();
   RegisterOrderPanels();
   // From here on the rules' calls reach the panels on screen.
   ScreenPanels::Connect();
@@ -84,6 +88,7 @@ void MainSceneState::StateBegin() {
   guide_ = std::make_unique<GuideScript>();
   if (!guide_->Begin()) OpenTipsBarAndStrip();
   StartBoard();
+  ShopWiring::OnBoardScreen();
 }
 
 void MainSceneState::StartBoard() {
@@ -135,6 +140,7 @@ void MainSceneState::EndBoard() {
 
 void MainSceneState::StateUpdate() {
   if (guide_) guide_->StateUpdate();
+  ShopWiring::Tick(eng::frameTime().deltaTime);
 }
 
 void MainSceneState::StateEnd() {

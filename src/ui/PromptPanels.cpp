@@ -13,6 +13,7 @@
 #include "ui/PanelParts.h"
 #include "ui/PopPanel.h"
 #include "ui/RewardPanels.h"
+#include "ui/ShopPanel.h"
 #include "ui/UIMgr.h"
 
 using namespace panel_parts;
@@ -63,12 +64,18 @@ void MoreEnergyPanel::Init() {
   OnClick(Find("window/diamondBtn"), [this] { ClickOnDiamond(); });
   OnClick(Find("window/adBtn"), [this] { ClickOnAd(); });
   OnClick(Find("window/closeBtn"), [this] { ClickHideBtn(); });
+  OnClick(Find("window/shopBtn"), [] { ShopPanel::Open(ShopPanel::Tab::Gold, "energy"); });
 }
 
 void MoreEnergyPanel::ClickOnDiamond() {
   PlayerData* p = Player();
   if (!p) return;
-  if (p->ReduceMonetart(MoneyType::diamondsMoney, 0, kDiamondPrice)) p->AddStrength(kDiamondEnergy);
+  if (p->ReduceMonetart(MoneyType::diamondsMoney, 0, kDiamondPrice)) {
+    p->AddStrength(kDiamondEnergy);
+    return;
+  }
+  // Not enough diamonds: the shop, where they are sold, rather than a button that does nothing.
+  ShopPanel::Open(ShopPanel::Tab::Offers, "energy");
 }
 
 void MoreEnergyPanel::ClickOnAd() {

@@ -4,6 +4,7 @@
 #include "ui/MainSceneTipsPanel.h"
 #include "ui/PromptPanels.h"
 #include "ui/RewardPanels.h"
+#include "ui/ShopPanel.h"
 #include "ui/UIMgr.h"
 
 namespace {
@@ -39,6 +40,11 @@ void TipsPromptsGamePanels::ShowMergeNewContainerPanel(int32_t id) {
 void TipsPromptsGamePanels::ShowMoreEnergyPanel() {
   RecordingGamePanels::ShowMoreEnergyPanel();
   if (auto* p = panel<MoreEnergyPanel>("MoreEnergyPanel")) UIMgr::Instance->ShowPanel(p);
+}
+
+void TipsPromptsGamePanels::ShowShopPanel(const std::string& reason) {
+  RecordingGamePanels::ShowShopPanel(reason);
+  ShopPanel::Open(ShopPanel::Tab::Offers, reason);
 }
 
 void TipsPromptsGamePanels::ShowRewardPanel(const std::vector<SimpleItemData>& rewards) {

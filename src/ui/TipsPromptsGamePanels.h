@@ -11,5 +11,6 @@ class TipsPromptsGamePanels : public RecordingGamePanels {
   void ShowTaskCompleteWindow(const TaskData& data) override;
   void ShowMergeNewContainerPanel(int32_t id) override;
   void ShowMoreEnergyPanel() override;
+  void ShowShopPanel(const std::string& reason) override;
   void ShowRewardPanel(const std::vector<SimpleItemData>& rewards) override;
 };

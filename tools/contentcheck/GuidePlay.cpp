@@ -40,6 +40,7 @@ class GuidePanels : public IGamePanels {
   void ShowTaskCompleteWindow(const TaskData&) override {}
   void ShowMergeNewContainerPanel(int32_t id) override { newProducers.push_back(id); }
   void ShowMoreEnergyPanel() override {}
+  void ShowShopPanel(const std::string&) override {}
   void ShowRewardPanel(const std::vector<SimpleItemData>& rewards) override { rewardLists.push_back(rewards); }
   void CloseTaskPanel() override {}
   void PlaySoundByName(const std::string&) override {}
