@@ -190,11 +190,19 @@ bool DailyGiftRule::Load(std::optional<std::string> text) {
   return true;
 }
 
+void DailyGift::NoteFirstDay(eng::DateTime today) {
+  if (!PlayerSaving::hasKey(kFirstDayKey)) PlayerSaving::setString(kFirstDayKey, eng::formatDateTime(eng::dateOnly(today)));
+}
+
 bool DailyGift::IsDue(eng::DateTime today) {
+  const eng::DateTime date = eng::dateOnly(today);
+  if (!PlayerSaving::hasKey(kFirstDayKey)) return false;
+  // An unreadable day gives the gift rather than withholding it for good.
+  auto first = eng::parseDateTime(PlayerSaving::getString(kFirstDayKey, ""));
+  if (first && eng::dateOnly(*first) >= date) return false;
   if (!PlayerSaving::hasKey(kDayKey)) return true;
   auto last = eng::parseDateTime(PlayerSaving::getString(kDayKey, ""));
-  // An unreadable day gives the gift rather than withholding it for good.
-  return !last || eng::dateOnly(*last) < eng::dateOnly(today);
+  return !last || eng::dateOnly(*last) < date;
 }
 
 int32_t DailyGift::Collected() { return std::max(0, PlayerSaving::getInteger(kCountKey, 0)); }

@@ -69,13 +69,18 @@ class DailyGiftRule {
   static std::optional<std::vector<std::vector<ShopGrantItem>>> Parse(const std::string& text, std::string* why);
 };
 
-// Once per game-clock day the player collects a small gift.
+// Once per game-clock day the player collects a small gift, from the day after the first day
+// played on: the first day belongs to the guide, the gift welcomes a player who comes back.
 class DailyGift {
  public:
-  static constexpr const char* kDayKey = "DailyGift_LastDay";     // date of the last gift, "yyyy-MM-dd"
-  static constexpr const char* kCountKey = "DailyGift_Collected";  // gifts collected so far
+  static constexpr const char* kFirstDayKey = "DailyGift_FirstDay";  // the first day played
+  static constexpr const char* kDayKey = "DailyGift_LastDay";        // the day of the last gift
+  static constexpr const char* kCountKey = "DailyGift_Collected";    // gifts collected so far
 
-  // Whether the gift of `today` (the game clock's date) has not been collected yet.
+  // Remembers `today` as the first day played, unless a first day is known.
+  static void NoteFirstDay(eng::DateTime today);
+  // Whether a gift is owed for `today` (the game clock's date): a day after the first one
+  // whose gift has not been collected.
   static bool IsDue(eng::DateTime today);
   // The gift that collecting now gives; empty without days.
   static const std::vector<ShopGrantItem>& Next(const DailyGiftRule& rule);

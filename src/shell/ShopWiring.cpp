@@ -104,6 +104,7 @@ void Connect() {
 void StartUp() {
   GlobalData* data = CurrentGameData();
   if (!data || !data->PlayerData) return;
+  DailyGift::NoteFirstDay(Fun::Now());
   away = summarise(*data);
   awayOffered = false;
   TimeGiftBagData::inst = std::make_unique<TimeGiftBagData>();
