@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <sstream>
+#include "engine/core/JsonDepth.h"
 
 using nlohmann::json;
 
@@ -152,6 +153,7 @@ int QaDriver::runFile(const std::string& path) {
 }
 
 std::string QaDriver::runScriptLine(const std::string& line) {
+  if (eng::jsonTooDeep(line)) return "not a script line: " + eng::tooDeepReason();
   json op;
   try {
     op = json::parse(line);

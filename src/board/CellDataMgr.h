@@ -32,7 +32,7 @@ class CellDataMgr {
   // catalogue. `layoutText` replaces the content file when given (tests, tools).
   explicit CellDataMgr(ItemRules& rules, std::optional<std::string> layoutText = std::nullopt);
 
-  // Who pays the energy of a production. Set by GlobalData::Init once the player data exists.
+  // Who pays the energy of a production. Set by InitGameData once the player data exists.
   void SetPlayerData(PlayerData* player) { player_ = player; }
   ItemRules& Rules() const { return rules_; }
 

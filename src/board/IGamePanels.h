@@ -23,7 +23,8 @@ class IGamePanels {
   virtual void ShowMergeNewContainerPanel(int32_t id) = 0;
   virtual void ShowMoreEnergyPanel() = 0;
   // Opens "ShopPanel" where the player lacks diamonds (`reason` names the moment: "unlock", ...).
-  virtual void ShowShopPanel(const std::string& reason) = 0;
+  // Players without screens (the tools' simulated players) have no shop to open.
+  virtual void ShowShopPanel(const std::string& reason) { (void)reason; }
   // Opens "RewardPanel" with the items; the player collects them there.
   virtual void ShowRewardPanel(const std::vector<SimpleItemData>& rewards) = 0;
   // Asks "TaskPanel" to close under its own close rule.

@@ -6,6 +6,7 @@
 
 #include "common/GlobalData.h"
 #include "common/JsonRead.h"
+#include "engine/core/JsonDepth.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ void ItemRules::Load(const std::string& text) {
   spdlog::info("初始化Items规则");
   nlohmann::json arr;
   if (!text.empty()) {
-    arr = nlohmann::json::parse(text, nullptr, false);
+    arr = eng::parseOutsideJson<nlohmann::json>(text, "mergeitemdata.json");
     if (arr.is_discarded()) spdlog::error("mergeitemdata.json is not valid JSON");
   }
   // "[]" is a catalogue without items, not a missing one.
@@ -162,7 +163,7 @@ void ItemRules::Load(const std::string& text) {
   }
   for (const auto& row : arr) {
     if (!row.is_object()) {
-      spdlog::error("mergeitemdata.json: skipped a row that is not an object: {}", row.dump());
+      spdlog::error("mergeitemdata.json: skipped a row that is not an object: {}", eng::logExcerpt(row.dump()));
       continue;
     }
     ItemRule r = row.get<ItemRule>();

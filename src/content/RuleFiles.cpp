@@ -5,6 +5,7 @@
 #include <map>
 
 #include "common/JsonRead.h"
+#include "engine/core/JsonDepth.h"
 
 namespace rulefiles {
 
@@ -283,6 +284,7 @@ const std::vector<std::string>& names() {
 }
 
 std::optional<std::string> problem(const std::string& name, std::string_view text) {
+  if (eng::jsonTooDeep(text)) return eng::tooDeepReason();
   Json j = Json::parse(text, nullptr, false);
   if (j.is_discarded()) return std::string(text.empty() ? "empty" : "not JSON");
   auto it = checks().find(name);

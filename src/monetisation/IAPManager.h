@@ -54,7 +54,11 @@ class IAPManager : public eng::Component, public IBillingListener {
   bool IsInitialized() const { return initialized_; }
   IBillingService* billing() const { return billing_.get(); }
 
-  void BuyProduct(std::shared_ptr<ShopXML> shopitem, const std::string& reason, ResultCallback callback,
+  // True when the purchase was started. Refused (false, no callback) when purchasing is not
+  // initialised, the product is unknown or unavailable, a purchase is in progress, or the offer
+  // is one the player may not buy again: a once-only offer bought before, a once-a-day offer
+  // bought today (by the game clock).
+  bool BuyProduct(std::shared_ptr<ShopXML> shopitem, const std::string& reason, ResultCallback callback,
                   const std::string& callback_values);
   // Grants an offer bought through the native payment channel.
   void OnPurchaseResultCN(const std::string& productId);

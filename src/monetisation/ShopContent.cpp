@@ -7,6 +7,7 @@
 #include "common/GlobalData.h"
 #include "common/JsonRead.h"
 #include "common/PlayerSaving.h"
+#include "engine/core/JsonDepth.h"
 #include "progression/PlayerData.h"
 
 using jsonread::Json;
@@ -76,6 +77,10 @@ const char* GoldGoodKindName(GoldGoodKind k) {
 }
 
 std::optional<std::vector<GoldGood>> GoldShopRule::Parse(const std::string& text, std::string* why) {
+  if (eng::jsonTooDeep(text)) {
+    if (why) *why = eng::tooDeepReason();
+    return std::nullopt;
+  }
   Json j = Json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object() || !j.contains("goods") || !j["goods"].is_array()) {
     if (why) *why = text.empty() ? "empty" : "not an object with a \"goods\" array";
@@ -150,6 +155,10 @@ bool GoldShopRule::BuyForGold(const GoldGood& good, PlayerData& player) {
 
 std::optional<std::vector<std::vector<ShopGrantItem>>> DailyGiftRule::Parse(const std::string& text,
                                                                           std::string* why) {
+  if (eng::jsonTooDeep(text)) {
+    if (why) *why = eng::tooDeepReason();
+    return std::nullopt;
+  }
   Json j = Json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object() || !j.contains("days") || !j["days"].is_array()) {
     if (why) *why = text.empty() ? "empty" : "not an object with a \"days\" array";

@@ -9,6 +9,7 @@
 #include "common/GlobalData.h"
 #include "common/JsonRead.h"
 #include "common/PlayerSaving.h"
+#include "engine/core/JsonDepth.h"
 #include "monetisation/ShopContent.h"
 #include "progression/PlayerData.h"
 
@@ -22,7 +23,7 @@ constexpr float kStepInterval = 0.2f;
 // is not an array.
 template <class Row, class Read>
 std::optional<std::vector<Row>> rowsOf(const std::string& text, const char* file, Read read) {
-  Json j = Json::parse(text, nullptr, false);
+  Json j = eng::parseOutsideJson<Json>(text, file);
   if (j.is_discarded() || !j.is_array()) return std::nullopt;
   std::vector<Row> out;
   for (size_t i = 0; i < j.size(); ++i) {

@@ -10,6 +10,7 @@
 #include "common/EventDispatcher.h"
 #include "common/GlobalData.h"
 #include "common/JsonRead.h"
+#include "engine/core/JsonDepth.h"
 
 // ---------------------------------------------------------------- PlayerMonetaryData
 
@@ -190,7 +191,7 @@ void PlayerStrengthData::OnRecoverCountDownFinish() {
 void PlayerLevel::InitRule(std::optional<std::string> text) {
   std::string t = text ? *text : GlobalData::getCommonJsonContent("playerLv.json");
   _rules.clear();
-  auto j = nlohmann::json::parse(t, nullptr, false);
+  auto j = eng::parseOutsideJson<nlohmann::json>(t, "playerLv.json");
   if (j.is_discarded() || !j.is_array()) {
     spdlog::error("玩家等级规则初始化失败");
     return;

@@ -25,6 +25,7 @@
 #include "ui/ProtectionPanels.h"
 #include "ui/SplashPanel.h"
 #include "ui/UIMgr.h"
+#include "engine/core/JsonDepth.h"
 
 namespace GameBoot {
 
@@ -72,6 +73,7 @@ void CreateBootObjects(eng::SceneManager& scenes) {
   if (auto* res = eng::services().resources) {
     if (auto text = res->loadText("Config/NonDestroyObj")) {
       try {
+        eng::requireJsonDepth(*text);
         auto j = nlohmann::json::parse(*text);
         for (auto& m : j.at("allNonDestroyMgr")) managers.push_back(m.is_string() ? m.get<std::string>() : "");
       } catch (const std::exception& e) {

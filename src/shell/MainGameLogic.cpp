@@ -8,6 +8,7 @@
 
 #include "analytics/KeyEventMgr.h"
 #include "analytics/VantAnalytics.h"
+#include "board/GameDataInit.h"
 #include "common/FunManager.h"
 #include "common/JsonRead.h"
 #include "content/DataDownLoader.h"
@@ -29,6 +30,7 @@
 #include "ui/LanaguageManager.h"
 #include "ui/SplashPanel.h"
 #include "ui/UIMgr.h"
+#include "engine/core/JsonDepth.h"
 
 MainGameLogic* MainGameLogic::instance = nullptr;
 std::function<void(const std::string&, const std::string&)> MainGameLogic::adsConfigHandler;
@@ -127,7 +129,7 @@ void MainGameLogic::FinishStartup() {
   guarded("loadKeyEvent", [] {
     if (KeyEventMgr::instance) KeyEventMgr::instance->loadKeyEvent();
   });
-  guarded("GlobalData.Init", [this] { globalData->Init(); });
+  guarded("GlobalData.Init", [this] { InitGameData(*globalData); });
   guarded("TaskMgr.InitData", [] {
     if (TaskMgr::Instance) TaskMgr::Instance->InitData();
   });
@@ -156,6 +158,7 @@ void MainGameLogic::DownLoadFCM() {
   std::string text = GlobalData::getCommonJsonContent("merge_fcm.json");
   if (!text.empty()) {
     try {
+      eng::requireJsonDepth(text);
       auto root = jsonread::Json::parse(text);
       std::string versionKey = "version" + std::to_string(PlatformFun::GetVerCode());
       const jsonread::Json* ver = nullptr;

@@ -352,15 +352,15 @@ void ShopPanel::BuyOffer(const std::string& catalogueId) {
   }
   // Weak hold: the callback may come after the panel has gone.
   std::weak_ptr<bool> alive = alive_;
-  iap->BuyProduct(it->second, "shop:" + reason_,
-                  [this, alive](const ShopXML& item, int result, const std::string&) {
-                    if (alive.expired()) return;
-                    OnOfferResult(item, result);
-                  },
-                  "");
-  // BuyProduct starts nothing when purchasing is not ready, another purchase runs, or the offer
-  // may no longer be bought.
-  if (iap->return_complete) {
+  const bool started = iap->BuyProduct(it->second, "shop:" + reason_,
+                                       [this, alive](const ShopXML& item, int result, const std::string&) {
+                                         if (alive.expired()) return;
+                                         OnOfferResult(item, result);
+                                       },
+                                       "");
+  // Nothing starts when purchasing is not ready, another purchase runs, or the offer may no
+  // longer be bought (a once-only offer bought on another screen, a day-once one today).
+  if (!started) {
     Notice(iap->IsInitialized() ? "UI_Shop_NotNow" : "UI_Shop_Unavailable");
     Refresh();
     return;

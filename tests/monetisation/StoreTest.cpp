@@ -178,8 +178,8 @@ TEST_F(StoreTest, ACompletionReportedTwiceGrantsOnce) {
 }
 
 TEST_F(StoreTest, LimitedOffersLeaveTheListUntilAllowedAgain) {
-  buy("once");
-  buy("daily");
+  EXPECT_EQ(buy("once"), std::vector<int>{1});
+  EXPECT_EQ(buy("daily"), std::vector<int>{1});
   EXPECT_EQ(PlayerSaving::getInteger("Purchase_OnlyOnce_once", 0), 1);
   EXPECT_TRUE(PlayerSaving::hasKey("Purchase_DayOnce_daily"));
   shop->GetGiftBag();
@@ -192,6 +192,33 @@ TEST_F(StoreTest, LimitedOffersLeaveTheListUntilAllowedAgain) {
   clock->advanceMillis(24 * 3600'000LL);
   shop->GetGiftBag();
   EXPECT_EQ(ids(shop->MoreGiftBag), (std::vector<std::string>{"gold_gem", "daily"}));
+}
+
+TEST_F(StoreTest, AnOfferThatMayNotBeBoughtAgainIsRefused) {
+  const int diamonds0 = player()->DiamondsNum();
+  EXPECT_EQ(buy("once"), std::vector<int>{1});
+  EXPECT_EQ(buy("daily"), std::vector<int>{1});
+  const int gold1 = player()->GoldNum();
+
+  // Bought already (and again after a restart): nothing starts, nothing is granted.
+  for (bool afterRestart : {false, true}) {
+    if (afterRestart) restart();
+    for (const char* id : {"once", "daily"}) {
+      EXPECT_FALSE(iap->BuyProduct(shop->rule.dictShop.at(id), "again", nullptr, "")) << id;
+      EXPECT_TRUE(iap->return_complete) << id;
+      EXPECT_EQ(buy(id), std::vector<int>{}) << id;
+    }
+    EXPECT_EQ(player()->DiamondsNum(), diamonds0 + 5);
+    EXPECT_EQ(player()->GoldNum(), gold1);
+  }
+  EXPECT_EQ(events("store_buy").size(), 2u);  // the first two purchases only
+
+  // The next calendar day the daily offer may be bought again; the once-only one never.
+  clock->advanceMillis(24 * 3600'000LL);
+  EXPECT_EQ(buy("daily"), std::vector<int>{1});
+  EXPECT_EQ(player()->GoldNum(), gold1 + 7);
+  EXPECT_EQ(buy("once"), std::vector<int>{});
+  EXPECT_EQ(buy("gold_gem"), std::vector<int>{1});  // unlimited offers are never refused
 }
 
 TEST_F(StoreTest, AReportForAnotherProductIsAMismatch) {

@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "board/CellDataMgr.h"
+#include "board/GameDataInit.h"
 #include "board/IGamePanels.h"
 #include "board/MergeGameManager.h"
 #include "catalogue/ItemRules.h"
@@ -40,7 +41,6 @@ class GuidePanels : public IGamePanels {
   void ShowTaskCompleteWindow(const TaskData&) override {}
   void ShowMergeNewContainerPanel(int32_t id) override { newProducers.push_back(id); }
   void ShowMoreEnergyPanel() override {}
-  void ShowShopPanel(const std::string&) override {}
   void ShowRewardPanel(const std::vector<SimpleItemData>& rewards) override { rewardLists.push_back(rewards); }
   void CloseTaskPanel() override {}
   void PlaySoundByName(const std::string&) override {}
@@ -184,8 +184,7 @@ void PlayGuide(Content& c, std::vector<std::string>* log, const std::set<int>& r
   EventDispatcher::Register(EventName::TutorEvent, &tutor, &TutorCounter::OnTutorEvent);
 
   GlobalData data;
-  data.Init();
-  SetCurrentGameData(&data);
+  InitGameData(data);
   CellDataMgr& cells = *data.CellItemDatas;
   PlayerData& player = *data.PlayerData;
 
