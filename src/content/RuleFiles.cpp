@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 
+#include "common/FlatRules.h"
 #include "common/JsonRead.h"
 #include "engine/core/JsonDepth.h"
 
@@ -268,7 +269,8 @@ const std::map<std::string, std::function<Problem(const Json&)>>& checks() {
       {"json/English.json", language},        {"json/ChineseSimplified.json", language},
       {"json/merge_fcm.json", fcm},           {"json/nidora_ADS_config.json", adsConfig},
       {"json/brevik-ks-jolan.json", keyEvents}, {"json/nidora_GameStore2.0.json", store},
-      {"json/nidora_gift1.0.json", giftBags},   {"json/nidora_gift_rule1.0.json", giftConditions}};
+      {"json/nidora_gift1.0.json", giftBags},   {"json/nidora_gift_rule1.0.json", giftConditions},
+      {"json/flat.json", [](const Json& j) { return FlatRules::Problem(j.dump()); }}};
   return table;
 }
 

@@ -11,18 +11,17 @@
 #include "engine/scene/SceneManager.h"
 #include "analytics/KeyEventMgr.h"
 #include "monetisation/AdsManager.h"
-#include "shell/AdsWiring.h"
 #include "orders/TaskMgr.h"
 #include "protection/AntiAddictionMgr.h"
+#include "shell/Features.h"
 #include "shell/GameDump.h"
 #include "shell/MainGameLogic.h"
 #include "shell/NonDestroyObj.h"
-#include "shell/ShopWiring.h"
 #include "shell/StartupTiming.h"
 #include "ui/AudioMgr.h"
 #include "ui/LanaguageManager.h"
 #include "ui/LoadingPanel.h"
-#include "ui/ProtectionPanels.h"
+#include "ui/Panels.h"
 #include "ui/SplashPanel.h"
 #include "ui/UIMgr.h"
 #include "engine/core/JsonDepth.h"
@@ -30,14 +29,11 @@
 namespace GameBoot {
 
 void RegisterTypes() {
-  AdsWiring::Connect();
-  ShopWiring::Connect();
+  Features::ConnectAll();
   static bool done = false;
   if (done) return;
   done = true;
-  PanelFactory::Register<SplashPanel>("SplashPanel");
-  PanelFactory::Register<LoadingPanel>("LoadingPanel");
-  RegisterProtectionPanels();
+  RegisterPanels();
 
   NonDestroyObj::RegisterManager("UIMgr", [](eng::Node& n) { n.addComponent<UIMgr>(); });
   NonDestroyObj::RegisterManager("DataDownLoader", [](eng::Node& n) { n.addComponent<DataDownLoader>(); });

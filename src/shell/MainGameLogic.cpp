@@ -47,20 +47,6 @@ void MainGameLogic::start() {
   MainRoot::LoadPkg = [] {
     if (instance) instance->LoadPkg();
   };
-  // The profile asks the A/B tests for the player's groups when the data chain loads it.
-  UserData::newUserAB = ABData::newUserAB;
-  UserData::updateAB = ABData::updateAB;
-  ConnectReports();
-}
-
-void MainGameLogic::ConnectReports() {
-  // The game clock sits below analytics; it reports the online time per login day through
-  // this hook, as a user-property update on the second report channel.
-  FunManager::reportUserUpdate = [](const std::string& key, int64_t value) {
-    auto v = static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                      std::numeric_limits<int32_t>::max()));
-    TGAUserObject(UserLogType::Update).addInt(key, v).SentEvent();
-  };
 }
 
 void MainGameLogic::update(float) {

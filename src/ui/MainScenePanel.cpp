@@ -18,6 +18,7 @@
 #include "engine/ui/Text.h"
 #include "monetisation/TimeGiftBagData.h"
 #include "progression/PlayerData.h"
+#include "ui/FlatButton.h"
 #include "ui/ShopPanel.h"
 #include "ui/UIMgr.h"
 
@@ -77,6 +78,8 @@ void MainScenePanel::BindNodes() {
   giftBagBtn_ = Find("buttons/giftBagBtn");
   giftBagTimer_ = textAt(*this, "buttons/giftBagBtn/timer/num");
   if (giftBagBtn_) onClick(*this, "buttons/giftBagBtn", [] { ShopPanel::Open(ShopPanel::Tab::Offers, "hud_giftbag"); });
+  // The way into the flat looks after itself.
+  if (eng::Node* flat = Find("buttons/flatBtn"); flat && !flat->getComponent<FlatButton>()) flat->addComponent<FlatButton>();
 }
 
 void MainScenePanel::InitPlayerData() {

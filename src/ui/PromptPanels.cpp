@@ -107,15 +107,3 @@ void AdNotReadyPanel::Show(bool onTop) {
     node()->setAsLastSibling();
   }
 }
-
-// ---------------------------------------------------------------- registration
-
-void RegisterTipsAndPromptPanels() {
-  PanelFactory::Register<MainSceneTipsPanel>("MainSceneTipsPanel");
-  PanelFactory::Register<RewardPanel>("RewardPanel");
-  PanelFactory::Register<LevelRewardPanel>("LevelRewardPanel");
-  PanelFactory::Register<MergeNewContainerPanel>("MergeNewContainerPanel");
-  PanelFactory::Register<MoreEnergyPanel>("MoreEnergyPanel");
-  PanelFactory::Register<PopPanel>("PopPanel");
-  PanelFactory::Register<AdNotReadyPanel>("AdNotReadyPanel");
-}

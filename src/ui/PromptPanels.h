@@ -52,6 +52,3 @@ class AdNotReadyPanel : public UIPanel {
   void Init() override;
   void Show(bool onTop) override;
 };
-
-// Binds the tips bar and the reward and prompt panels to their templates.
-void RegisterTipsAndPromptPanels();

@@ -240,35 +240,3 @@ void PrivacyPanel::OnClickBtnThirdPartyInformationCallback() { openUrl(protectio
 void PrivacyPanel::OnClickBtnAppChildrenPrivacyCallback() {
   openUrl(protection_settings::PolicyPageUrl(kChildrenPrivacy));
 }
-
-// ---------------------------------------------------------------- registration
-
-void RegisterProtectionPanels() {
-  PanelFactory::Register<CertifictionPanel>("CertifictionPanel");
-  PanelFactory::Register<WarningPanel>("WarningPanel");
-  PanelFactory::Register<PrivacyPanel>("PrivacyPanel");
-  PanelTemplate::RegisterComponent("InputField", [](eng::Node& n, const nlohmann::json& j) {
-    auto* f = n.addComponent<eng::InputField>();
-    f->characterLimit = j.value("characterLimit", 0u);
-  });
-
-  AntiAddictionMgr::certificationPanelExists = [] { return UIPanelMgr::Instance().HasPanel("CertifictionPanel"); };
-  AntiAddictionMgr::openCertificationPanel = [](bool holiday) {
-    if (!UIMgr::Instance) return;
-    auto* p = dynamic_cast<CertifictionPanel*>(UIMgr::Instance->getPanel("CertifictionPanel"));
-    if (!p) return;
-    p->Init(holiday);
-    // Nothing to ask: the panel goes at once, so the next check (the end of the permitted
-    // hour) can open a fresh one.
-    if (p->passedThrough) p->DestroyPanel();
-    else p->ShowPanel();
-  };
-  AntiAddictionMgr::updateCertificationPanel = [](bool holiday) {
-    if (auto* p = dynamic_cast<CertifictionPanel*>(UIPanelMgr::Instance().getPanel("CertifictionPanel")))
-      p->holiday = holiday;
-  };
-  AntiAddictionMgr::openWarningPanel = [] {
-    if (!UIMgr::Instance) return;
-    if (UIPanel* p = UIMgr::Instance->getPanel("WarningPanel")) UIMgr::Instance->ShowPanel(p);
-  };
-}

@@ -530,9 +530,3 @@ void ShopPanel::update(float dt) {
   const bool bagShown = featured_.rfind("giftbag:", 0) == 0;
   if (bagOn != bagShown || eng::dateOnly(Fun::Now()) != builtDay_) Refresh();
 }
-
-void RegisterShopPanels() {
-  PanelFactory::Register<ShopPanel>("ShopPanel");
-  PanelFactory::Register<DailyGiftPanel>("DailyGiftPanel");
-  PanelFactory::Register<WelcomeBackPanel>("WelcomeBackPanel");
-}

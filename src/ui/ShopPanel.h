@@ -90,6 +90,3 @@ class ShopPanel : public UIPanel {
   eng::Node* featuredNode_ = nullptr;
   eng::Text* timerLbl_ = nullptr;
 };
-
-// Registers the shop, the daily gift and the welcome-back panels with the panel factory.
-void RegisterShopPanels();

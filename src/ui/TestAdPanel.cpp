@@ -55,5 +55,3 @@ void TestAdPanel::Present(bool showing) {
     UIMgr::Instance->hidePanel(p);
   }
 }
-
-void RegisterTestAdPanel() { PanelFactory::Register<TestAdPanel>("TestAdPanel"); }

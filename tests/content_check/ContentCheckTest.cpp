@@ -215,6 +215,25 @@ const Breakage kBreakages[] = {
     {"KeyEventNamedTwice", "brevik-ks-jolan.json",
      [](ojson& j) { j[0]["desktop"]["events"][1]["eventname"] = "reward_num"; },
      "brevik-ks-jolan.json: file: row 0 tracker \"desktop\" names \"reward_num\" twice"},
+    {"FlatRoomOpenedByNoStage", "flat.json", [](ojson& j) { j["rooms"][1]["openStage"] = 999; },
+     "flat.json: room kitchen: opens after stage 999, which taskGroup.json does not have"},
+    {"FlatStyleBeyondAllGold", "flat.json", [](ojson& j) { j["rooms"][0]["spots"][0]["styles"][2]["price"] = 900000; },
+     "flat.json: spot living_sofa style sky: costs 900000 gold, more than all the orders and stages pay"},
+    {"FlatTooDearAltogether", "flat.json",
+     [](ojson& j) {
+       for (auto& room : j["rooms"])
+         for (auto& spot : room["spots"])
+           for (auto& style : spot["styles"]) style["price"] = style["price"].get<int>() * 40;
+     },
+     "flat.json: prices: the cheapest styles of every spot cost"},
+    {"FlatSpotWithOneStyle", "flat.json", [](ojson& j) { j["rooms"][0]["spots"][1]["styles"].erase(1); j["rooms"][0]["spots"][1]["styles"].erase(1); },
+     "flat.json: shape: room 0 spot 1 offers 1 readable styles; a spot offers 2 or 3"},
+    {"FlatSpotIdTwice", "flat.json", [](ojson& j) { j["rooms"][1]["spots"][0]["id"] = "living_sofa"; },
+     "flat.json: shape: room 1 spot \"living_sofa\": the id is used by another spot"},
+    {"FlatStyleTextMissing", "flat.json", [](ojson& j) { j["rooms"][2]["spots"][0]["styles"][0]["name"] = "TXT_Flat_Nowhere"; },
+     "TXT_Flat_Nowhere: is missing (named by flat.json spot bedroom_bed style blue)"},
+    {"FlatPictureMissing", "flat.json", [](ojson& j) { j["rooms"][3]["background"] = "UI/Flat/room_attic"; },
+     "flat.json: room balcony: picture ./UI/Flat/room_attic.png is missing"},
 };
 
 class ContentCheckBreakage : public ::testing::TestWithParam<Breakage> {};

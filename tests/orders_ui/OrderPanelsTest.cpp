@@ -20,6 +20,7 @@
 #include "orders/TaskMgr.h"
 #include "progression/PlayerData.h"
 #include "tests/shell_boot/ShellWorld.h"
+#include "ui/Panels.h"
 #include "ui/CategoryPanel.h"
 #include "ui/MiniTaskPanel.h"
 #include "ui/OrderPanels.h"
@@ -79,7 +80,7 @@ class OrderPanelsTest : public ::testing::Test {
   int tutorEvents = 0;
 
   void SetUp() override {
-    RegisterOrderPanels();
+    RegisterPanels();
     fs::path src = fs::path(PETALUNE_SOURCE_DIR) / "assets";
     for (const char* n : {"MiniTaskPanel", "TaskPanel", "CategoryPanel", "ChestPanel"})
       world.addTemplate(n, nlohmann::json::parse(readFile(src / "Prefebs/UI" / (std::string(n) + ".json"))));

@@ -1,6 +1,7 @@
 #include "tests/tutorial/TutorFixture.h"
 #include "tutorial/GuideScript.h"
 #include "ui/MainScenePanel.h"
+#include "ui/Panels.h"
 
 namespace tutor_test {
 namespace {
@@ -11,9 +12,7 @@ class GuideScriptTest : public TutorWorld {
 
   void SetUp() override {
     TutorWorld::SetUp();
-    HudPanels::Register();
-    RegisterTipsAndPromptPanels();
-    RegisterOrderPanels();
+    RegisterPanels();
     data->PlayerData->AddGift({10101});
     data->PlayerData->AddGift({10101});
     ui->ShowPanel(ui->getPanel("MainScenePanel"));

@@ -1,5 +1,6 @@
 #include "ContentChecks.h"
 
+#include "common/FlatRules.h"
 #include "content/RuleFiles.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ constexpr const char* kGiftBags = "nidora_gift1.0.json";
 constexpr const char* kGiftRules = "nidora_gift_rule1.0.json";
 constexpr const char* kGoldShop = "goldShop.json";
 constexpr const char* kDailyGift = "dailyGift.json";
+constexpr const char* kFlat = "flat.json";
 constexpr int kColumns = 7;
 constexpr int kRows = 8;
 
@@ -80,6 +82,7 @@ class Checker {
     CheckGiftBags();
     CheckGoldShop();
     CheckDailyGift();
+    CheckFlat();
     CheckTexts();
     CheckReachability();
   }
@@ -663,6 +666,67 @@ class Checker {
         if (g.is_object()) Int(kDailyGift, entry, g, "count", 1, 1000000);
       }
     }
+  }
+
+  // ------------------------------------------------------------------ the flat
+  int64_t GoldOf(const std::vector<ItemCount>& list) {
+    int64_t gold = 0;
+    for (auto& e : list) {
+      const json* r = Item(e.id);
+      if (!r || !IsConsumable(*r)) continue;
+      auto f = Split((*r)["useeffect"].get<std::string>(), ':');
+      int32_t amount = 0;
+      if (f.size() == 2 && f[0] == "coin" && ToInt(f[1], amount)) gold += int64_t(amount) * e.count;
+    }
+    return gold;
+  }
+
+  void CheckFlat() {
+    auto it = c_.texts.find(kFlat);
+    if (it == c_.texts.end()) {
+      Add(kFlat, "file", "is missing");
+      return;
+    }
+    for (const auto& p : FlatRules::Problems(it->second)) Add(kFlat, "shape", p);
+    auto rules = FlatRules::Parse(it->second);
+    if (!rules) return;
+    // The gold every order and stage reward pays over the whole game: the flat must be
+    // furnishable with it, without a purchase and without selling a single item.
+    int64_t gold = 0;
+    for (const auto& st : stagesParsed_) {
+      gold += GoldOf(st.reward);
+      for (const auto& o : st.orders) gold += GoldOf(o.reward);
+    }
+    int64_t cheapest = 0;
+    std::set<std::string> stageKeys;
+    for (const auto& st : stagesParsed_) stageKeys.insert(st.key);
+    for (const auto& room : rules->rooms) {
+      const std::string entry = "room " + room.id;
+      if (!stageKeys.count("stage" + std::to_string(room.openStage)))
+        Add(kFlat, entry, "opens after stage " + std::to_string(room.openStage) + ", which " + kStages + " does not have");
+      NeedText(kFlat, entry, room.name);
+      if (!room.characterTalk.empty()) NeedText(kFlat, entry + " talk", room.characterTalk);
+      if (!room.character.empty()) CheckPicture(kFlat, entry, "roleImage", room.character);
+      CheckPicture(kFlat, entry, ".", room.background);
+      for (const auto& spot : room.spots) {
+        const std::string se = "spot " + spot.id;
+        NeedText(kFlat, se, spot.name);
+        int32_t low = INT32_MAX;
+        for (const auto& style : spot.styles) {
+          const std::string ste = se + " style " + style.id;
+          NeedText(kFlat, ste, style.name);
+          CheckPicture(kFlat, ste, ".", style.icon);
+          low = std::min(low, style.price);
+          if (style.price > gold)
+            Add(kFlat, ste, "costs " + std::to_string(style.price) + " gold, more than all the orders and stages pay (" +
+                                std::to_string(gold) + ")");
+        }
+        cheapest += low;
+      }
+    }
+    if (!stagesParsed_.empty() && cheapest > gold)
+      Add(kFlat, "prices", "the cheapest styles of every spot cost " + std::to_string(cheapest) +
+                               " gold together, more than all the orders and stages pay (" + std::to_string(gold) + ")");
   }
 
   void CheckTexts() {
