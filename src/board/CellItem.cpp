@@ -313,6 +313,7 @@ void CellItem::Recover() {
     PlaySpine("animation2");
     RefreshIndicator();
     EventDispatcher::Send(EventName::WriteCellData);
+    if (d->CurStock > 0) EventDispatcher::Send(EventName::Producer_Back, _index);
   }
 }
 

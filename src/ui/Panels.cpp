@@ -54,6 +54,7 @@ const std::vector<PanelClass>& List() {
       panel<MoreEnergyPanel>("MoreEnergyPanel"),
       panel<PopPanel>("PopPanel"),
       panel<AdNotReadyPanel>("AdNotReadyPanel"),
+      panel<DiamondsShortPanel>("DiamondsShortPanel"),
       // orders and collections
       panel<MiniTaskPanel>("MiniTaskPanel"),
       panel<TaskPanel>("TaskPanel"),

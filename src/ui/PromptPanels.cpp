@@ -62,6 +62,8 @@ void MoreEnergyPanel::Init() {
   if (bound_) return;
   bound_ = true;
   OnClick(Find("window/diamondBtn"), [this] { ClickOnDiamond(); });
+  buyConfirm_.SetLabel(TextAt(Find("window/diamondBtn/confirm")));
+  buyConfirm_.SetMakesRoom({Find("window/diamondBtn/energyIcon"), Find("window/diamondBtn/gain")});
   OnClick(Find("window/adBtn"), [this] { ClickOnAd(); });
   OnClick(Find("window/closeBtn"), [this] { ClickHideBtn(); });
   OnClick(Find("window/shopBtn"), [] { ShopPanel::Open(ShopPanel::Tab::Gold, "energy"); });
@@ -70,12 +72,24 @@ void MoreEnergyPanel::Init() {
 void MoreEnergyPanel::ClickOnDiamond() {
   PlayerData* p = Player();
   if (!p) return;
-  if (p->ReduceMonetart(MoneyType::diamondsMoney, 0, kDiamondPrice)) {
-    p->AddStrength(kDiamondEnergy);
+  if (p->DiamondsNum() < kDiamondPrice) {
+    buyConfirm_.Disarm();
+    DiamondsShortPanel::Open(kDiamondPrice, p->DiamondsNum());
     return;
   }
-  // Not enough diamonds: the shop, where they are sold, rather than a button that does nothing.
-  ShopPanel::Open(ShopPanel::Tab::Offers, "energy");
+  if (!buyConfirm_.Press(elapsed_, Loc("UI_Tips_Confirm"))) return;
+  if (p->ReduceMonetart(MoneyType::diamondsMoney, 0, kDiamondPrice)) p->AddStrength(kDiamondEnergy);
+}
+
+void MoreEnergyPanel::update(float dt) {
+  UIPanel::update(dt);
+  elapsed_ += dt;
+  buyConfirm_.Tick(elapsed_);
+}
+
+void MoreEnergyPanel::HideComplete() {
+  buyConfirm_.Disarm();
+  UIPanel::HideComplete();
 }
 
 void MoreEnergyPanel::ClickOnAd() {
@@ -89,6 +103,51 @@ void MoreEnergyPanel::ClickOnAd() {
 
 void MoreEnergyPanel::EneygyADCallBack() {
   if (PlayerData* p = Player()) p->AddStrength(kAdEnergy);
+}
+
+// ---------------------------------------------------------------- DiamondsShortPanel
+
+void DiamondsShortPanel::Init() {
+  UIPanel::Init();
+  if (bound_) return;
+  bound_ = true;
+  des = TextAt(Find("window/des"));
+  hint = TextAt(Find("window/hint"));
+  shopBtn = Find("window/shopBtn");
+  OnClick(shopBtn, [this] { ClickShop(); });
+  OnClick(Find("window/okBtn"), [this] { ClickHideBtn(); });
+  OnClick(Find("window/closeBtn"), [this] { ClickHideBtn(); });
+}
+
+bool DiamondsShortPanel::ShopAvailable() { return PanelFactory::Find("ShopPanel") != nullptr; }
+
+void DiamondsShortPanel::InitState(int32_t _need, int32_t _have) {
+  need = _need;
+  have = _have;
+  std::string text = Loc("UI_Diamonds_Short_Des");
+  for (const auto& [mark, value] : {std::pair{"{0}", need}, std::pair{"{1}", have}})
+    if (auto at = text.find(mark); at != std::string::npos) text.replace(at, 3, std::to_string(value));
+  if (des) des->setText(text);
+  const bool shop = ShopAvailable();
+  if (shopBtn) shopBtn->setActive(shop);
+  if (eng::Node* ok = Find("window/okBtn")) ok->setActive(!shop);
+  if (hint) hint->setText(Loc(shop ? "UI_Diamonds_ShopHint" : "UI_Diamonds_NoShop"));
+}
+
+void DiamondsShortPanel::ClickShop() {
+  if (!UIMgr::Instance || !ShopAvailable()) return;
+  ClickHideBtn();
+  // Where diamonds are sold.
+  ShopPanel::Open(ShopPanel::Tab::Offers, "diamonds_short");
+}
+
+DiamondsShortPanel* DiamondsShortPanel::Open(int32_t need, int32_t have) {
+  if (!UIMgr::Instance) return nullptr;
+  auto* p = dynamic_cast<DiamondsShortPanel*>(UIMgr::Instance->getPanel("DiamondsShortPanel"));
+  if (!p) return nullptr;
+  UIMgr::Instance->ShowPanel(p);
+  p->InitState(need, have);
+  return p;
 }
 
 // ---------------------------------------------------------------- AdNotReadyPanel

@@ -2,9 +2,9 @@
 
 #include "common/TaskData.h"
 #include "ui/MainSceneTipsPanel.h"
+#include "ui/PanelParts.h"
 #include "ui/PromptPanels.h"
 #include "ui/RewardPanels.h"
-#include "ui/ShopPanel.h"
 #include "ui/UIMgr.h"
 
 namespace {
@@ -24,6 +24,21 @@ void TipsPromptsGamePanels::TipsInitWindow(int32_t itemid, bool unlock, bool isE
                      std::move(freeBtnAction), std::move(skipAction));
 }
 
+void TipsPromptsGamePanels::TipsResting(int64_t endMs, int32_t totalSeconds, int32_t skipcost) {
+  RecordingGamePanels::TipsResting(endMs, totalSeconds, skipcost);
+  if (auto* tips = panel<MainSceneTipsPanel>("MainSceneTipsPanel")) tips->SetResting(endMs, totalSeconds, skipcost);
+}
+
+void TipsPromptsGamePanels::ShowDiamondsShort(int32_t need, int32_t have) {
+  RecordingGamePanels::ShowDiamondsShort(need, have);
+  DiamondsShortPanel::Open(need, have);
+}
+
+void TipsPromptsGamePanels::ShowBoardFull() {
+  RecordingGamePanels::ShowBoardFull();
+  panel_parts::ShowNotice("UI_Board_Full", 2.f);
+}
+
 void TipsPromptsGamePanels::ShowTaskCompleteWindow(const TaskData& data) {
   RecordingGamePanels::ShowTaskCompleteWindow(data);
   if (auto* tips = panel<MainSceneTipsPanel>("MainSceneTipsPanel")) {
@@ -40,11 +55,6 @@ void TipsPromptsGamePanels::ShowMergeNewContainerPanel(int32_t id) {
 void TipsPromptsGamePanels::ShowMoreEnergyPanel() {
   RecordingGamePanels::ShowMoreEnergyPanel();
   if (auto* p = panel<MoreEnergyPanel>("MoreEnergyPanel")) UIMgr::Instance->ShowPanel(p);
-}
-
-void TipsPromptsGamePanels::ShowShopPanel(const std::string& reason) {
-  RecordingGamePanels::ShowShopPanel(reason);
-  ShopPanel::Open(ShopPanel::Tab::Offers, reason);
 }
 
 void TipsPromptsGamePanels::ShowRewardPanel(const std::vector<SimpleItemData>& rewards) {

@@ -237,8 +237,10 @@ TEST_F(PromptPanelsTest, EnergyForDiamondsNeedsTenOfThem) {
   Press(diamondBtn);
   EXPECT_EQ(player()->DiamondsNum(), 9);
   EXPECT_EQ(player()->StrengthNum(), 0);
+  EXPECT_TRUE(IsShown("DiamondsShortPanel"));
   player()->AddMonetart(MoneyType::diamondsMoney, 0, 1, false);
-  Press(diamondBtn);
+  Press(diamondBtn);  // asks
+  Press(diamondBtn);  // confirmed
   EXPECT_EQ(player()->DiamondsNum(), 0);
   EXPECT_EQ(player()->StrengthNum(), 100);
   EXPECT_TRUE(IsShown("MoreEnergyPanel"));
