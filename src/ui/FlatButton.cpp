@@ -3,6 +3,7 @@
 #include "common/PlayerSaving.h"
 #include "engine/core/Services.h"
 #include "engine/tween/TweenManager.h"
+#include "engine/ui/Text.h"
 #include "progression/FlatDecor.h"
 #include "ui/FlatPanel.h"
 #include "ui/PanelParts.h"
@@ -39,6 +40,10 @@ void FlatButton::Open() {
   UIMgr* ui = UIMgr::Instance;
   if (!ui || !decor()) return;
   panel_parts::PlaySound("effect_Button");
+  // The hint has been followed: it goes rather than linger over the flat.
+  if (auto* pop = dynamic_cast<PopPanel*>(UIPanelMgr::Instance().getPanel("PopPanel"));
+      pop && pop->show && pop->content && pop->content->text() == panel_parts::Loc("UI_Flat_NewRoom"))
+    pop->DestroyPanel();
   if (UIPanel* p = ui->getPanel("FlatPanel")) ui->ShowPanel(p);
 }
 

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "common/EventDispatcher.h"
 #include "common/EventName.h"
 #include "engine/core/Services.h"
@@ -26,6 +28,8 @@ namespace {
 
 constexpr float kRoomW = 1080, kRoomH = 1240;
 constexpr float kTabStep = 262;
+// The visitor's line stays this long after the room is shown or something is placed.
+constexpr float kTalkSeconds = 4;
 
 std::shared_ptr<eng::Picture> picture(const std::string& path) {
   auto* res = eng::services().resources;
@@ -116,7 +120,16 @@ void FlatPanel::DestroyPanel() {
   UIPanel::DestroyPanel();
 }
 
-void FlatPanel::refreshGold(int32_t gold) { setText(gold_, std::to_string(gold)); }
+void FlatPanel::refreshGold(int32_t gold) {
+  setText(gold_, std::to_string(gold));
+  // Gold that came in (from the shop, say) while the notice was up: the style can be placed now.
+  const FlatSpot* s = Spot();
+  const FlatStyle* st = s ? s->Style(style_) : nullptr;
+  if (st && notice_ && notice_->activeSelf() && gold >= st->price) {
+    HideNotice();
+    RefreshSheet();
+  }
+}
 
 void FlatPanel::Show(bool onTop) {
   FlatDecor* d = Decor();
@@ -196,6 +209,7 @@ void FlatPanel::ShowRoom(size_t index) {
     style_.clear();
   }
   room_ = index;
+  talkLeft_ = kTalkSeconds;
   HideNotice();
   RefreshRoom();
   RefreshSheet();
@@ -248,13 +262,23 @@ void FlatPanel::RefreshRoom() {
     }
   }
   if (bubble_) {
-    bool talk = visit && !room->characterTalk.empty();
+    bool talk = visit && !room->characterTalk.empty() && talkLeft_ > 0;
     bubble_->setActive(talk);
     if (talk) {
-      bubble_->rect().anchoredPosition = {room->characterX - kRoomW / 2 + 150, kRoomH / 2 - room->characterY + 170};
+      // Above the visitor, its tail towards them, kept inside the room.
+      const float w = bubble_->rect().sizeDelta.x;
+      float x = std::clamp(room->characterX + w / 2 - 70, w / 2 + 10, kRoomW - w / 2 - 10);
+      bubble_->rect().anchoredPosition = {x - kRoomW / 2, kRoomH / 2 - room->characterY + 175};
       setText(talk_, Loc(room->characterTalk));
     }
   }
+}
+
+void FlatPanel::update(float dt) {
+  UIPanel::update(dt);
+  if (talkLeft_ <= 0) return;
+  talkLeft_ -= dt;
+  if (talkLeft_ <= 0 && bubble_) bubble_->setActive(false);
 }
 
 void FlatPanel::RefreshSpot(const FlatSpot& s, eng::Node* n) {
@@ -320,7 +344,7 @@ void FlatPanel::SelectStyle(const std::string& styleId) {
 void FlatPanel::RefreshSheet() {
   FlatDecor* d = Decor();
   const FlatSpot* s = Spot();
-  if (hint_) hint_->setActive(!s);
+  if (hint_) hint_->setActive(!s && ShownRoom() && ShownRoom()->IsOpen(Stage()));
   setText(spotName_, s ? Loc(s->name) : (ShownRoom() ? Loc(ShownRoom()->name) : ""));
   if (cards_) {
     for (size_t i = cards_->childCount(); i-- > 0;) {
@@ -372,6 +396,7 @@ void FlatPanel::Place() {
   switch (d->Choose(s->id, st->id, *p, Stage())) {
     case FlatDecor::Outcome::Placed: {
       panel_parts::PlaySound("effect_PutDown");
+      talkLeft_ = kTalkSeconds;
       RefreshRoom();
       RefreshSheet();
       RefreshTabs();

@@ -31,6 +31,7 @@ class FlatPanel : public UIPanel {
   void Init() override;
   void Show(bool onTop) override;
   void DestroyPanel() override;
+  void update(float dt) override;
 
   // Room by index in the flat's list; a closed room shows its padlock and opening stage.
   void ShowRoom(size_t index);
@@ -66,6 +67,7 @@ class FlatPanel : public UIPanel {
   void refreshGold(int32_t gold);
 
   size_t room_ = 0;
+  float talkLeft_ = 0;
   std::string spot_, style_;
   bool subscribed_ = false;
   eng::Node* roomNode_ = nullptr;

@@ -219,13 +219,6 @@ const Breakage kBreakages[] = {
      "flat.json: room kitchen: opens after stage 999, which taskGroup.json does not have"},
     {"FlatStyleBeyondAllGold", "flat.json", [](ojson& j) { j["rooms"][0]["spots"][0]["styles"][2]["price"] = 900000; },
      "flat.json: spot living_sofa style sky: costs 900000 gold, more than all the orders and stages pay"},
-    {"FlatTooDearAltogether", "flat.json",
-     [](ojson& j) {
-       for (auto& room : j["rooms"])
-         for (auto& spot : room["spots"])
-           for (auto& style : spot["styles"]) style["price"] = style["price"].get<int>() * 40;
-     },
-     "flat.json: prices: the cheapest styles of every spot cost"},
     {"FlatSpotWithOneStyle", "flat.json", [](ojson& j) { j["rooms"][0]["spots"][1]["styles"].erase(1); j["rooms"][0]["spots"][1]["styles"].erase(1); },
      "flat.json: shape: room 0 spot 1 offers 1 readable styles; a spot offers 2 or 3"},
     {"FlatSpotIdTwice", "flat.json", [](ojson& j) { j["rooms"][1]["spots"][0]["id"] = "living_sofa"; },

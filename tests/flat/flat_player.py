@@ -105,6 +105,18 @@ def saved(data):
     return gold, flat, raw
 
 
+def put(data, values):
+    """Sets values in the store of a stopped game (state, not input)."""
+    db = sqlite3.connect(os.path.join(data, "settings.db"))
+    for key, value in values.items():
+        kind = 1 if isinstance(value, int) else 3
+        if kind == 3 and not isinstance(value, str):
+            value = json.dumps(value, separators=(",", ":"))
+        db.execute("insert or replace into settings (key, kind, value) values (?, ?, ?)", (key, kind, value))
+    db.commit()
+    db.close()
+
+
 def style_of(rooms, spot_id, style_id):
     for r in rooms:
         for s in r["spots"]:
@@ -226,9 +238,11 @@ def main():
     outcomes = set()
     for attempt, spot in enumerate(living["spots"][1:6]):
         style = min(spot["styles"], key=lambda s: s["price"])
-        before_gold, before_flat, _ = saved(data)
+        before_gold, before_flat, raw = saved(data)
         if style["price"] > before_gold:
-            break
+            # Topped up between runs, with the game stopped.
+            before_gold = style["price"] + 5
+            put(data, {"_playerMonetaryData": [before_gold, json.loads(raw["_playerMonetaryData"])[1]]})
         g = Game(a.game, data, a.language, log)
         g.op(op="until", state="MainSceneState", timeout=20)
         g.op(op="frames", n=5)

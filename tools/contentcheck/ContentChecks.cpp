@@ -690,14 +690,15 @@ class Checker {
     for (const auto& p : FlatRules::Problems(it->second)) Add(kFlat, "shape", p);
     auto rules = FlatRules::Parse(it->second);
     if (!rules) return;
-    // The gold every order and stage reward pays over the whole game: the flat must be
-    // furnishable with it, without a purchase and without selling a single item.
+    // The gold every order and stage reward pays over the whole game: any one style must be
+    // affordable from it alone, without a purchase and without selling a single item. Whether
+    // the whole flat keeps pace with the stages is the economy simulator's verdict (it sells
+    // too).
     int64_t gold = 0;
     for (const auto& st : stagesParsed_) {
       gold += GoldOf(st.reward);
       for (const auto& o : st.orders) gold += GoldOf(o.reward);
     }
-    int64_t cheapest = 0;
     std::set<std::string> stageKeys;
     for (const auto& st : stagesParsed_) stageKeys.insert(st.key);
     for (const auto& room : rules->rooms) {
@@ -711,22 +712,16 @@ class Checker {
       for (const auto& spot : room.spots) {
         const std::string se = "spot " + spot.id;
         NeedText(kFlat, se, spot.name);
-        int32_t low = INT32_MAX;
         for (const auto& style : spot.styles) {
           const std::string ste = se + " style " + style.id;
           NeedText(kFlat, ste, style.name);
           CheckPicture(kFlat, ste, ".", style.icon);
-          low = std::min(low, style.price);
           if (style.price > gold)
             Add(kFlat, ste, "costs " + std::to_string(style.price) + " gold, more than all the orders and stages pay (" +
                                 std::to_string(gold) + ")");
         }
-        cheapest += low;
       }
     }
-    if (!stagesParsed_.empty() && cheapest > gold)
-      Add(kFlat, "prices", "the cheapest styles of every spot cost " + std::to_string(cheapest) +
-                               " gold together, more than all the orders and stages pay (" + std::to_string(gold) + ")");
   }
 
   void CheckTexts() {

@@ -13,6 +13,7 @@
 #include <spdlog/spdlog.h>
 
 #include "EconomySim.h"
+#include "FlatSink.h"
 #include "Report.h"
 
 int main(int argc, char** argv) {
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
   int seeds = 8, maxStages = 1 << 20;
   unsigned firstSeed = 1;
   double maxDays = 120;
-  bool strict = false, quiet = false;
+  bool strict = false, quiet = false, noFlat = false;
   CLI::App app{"Plays the content as several kinds of player and reports what every stage costs them"};
   app.add_option("--content", content, "folder of the rule files (mergeitemdata.json, originalitem.json, playerLv.json, taskGroup.json)");
   app.add_option("--out", out, "folder for economy.csv, economy_summary.csv, economy.png, verdicts.txt");
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   app.add_option("--font", font, "TrueType font for the picture's labels (empty: no labels)");
   app.add_flag("--strict", strict, "exit with 1 when a target is not met");
   app.add_flag("--quiet", quiet, "print only the verdicts");
+  app.add_flag("--no-flat", noFlat, "players do not decorate the flat (flat.json) with their gold");
   CLI11_PARSE(app, argc, argv);
 
   spdlog::set_level(spdlog::level::off);
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<economysim::Series> series;
+  // One decorator a kind of player, so that each keeps its own purchases.
+  std::vector<std::unique_ptr<economysim::FlatSink>> flats;
   std::stringstream list(players);
   std::string label;
   while (std::getline(list, label, ',')) {
@@ -67,6 +71,15 @@ int main(int argc, char** argv) {
     }
     o.maxStages = maxStages;
     o.maxDays = maxDays;
+    if (!noFlat) {
+      auto sink = economysim::LoadFlatSink(content, &error);
+      if (!sink) {
+        std::fprintf(stderr, "economysim: %s (--no-flat plays without it)\n", error.c_str());
+        return 2;
+      }
+      o.goldSinks.push_back(sink.get());
+      flats.push_back(std::move(sink));
+    }
     economysim::Series s{label, {}};
     for (int i = 0; i < seeds; ++i) {
       o.seed = firstSeed + unsigned(i);
@@ -83,6 +96,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<economysim::Verdict> verdicts = economysim::Verdicts(c, series);
+  for (size_t i = 0; i < flats.size() && i < series.size(); ++i)
+    if (series[i].label == "plain" || series[i].label == "plain-5/day")
+      verdicts.push_back(economysim::FlatPace(series[i], *flats[i]));
   std::ofstream vf(out + "/verdicts.txt");
   bool allMet = true;
   if (!quiet)
