@@ -20,6 +20,8 @@ class TweenManager;
 class RoutineScheduler;
 class SceneManager;
 class OffsetClock;
+class DrawList;
+struct DrawListSummary;
 
 struct AppOptions {
   std::string title = "App";
@@ -41,6 +43,9 @@ struct AppOptions {
   // Headless: draw every n-th frame as well (0: only the frames a screenshot needs). Every
   // frame's logic runs either way.
   int headlessDrawEvery = 0;
+  // Every drawn frame repaints the whole screen; by default a frame repaints only the regions
+  // where it differs from the one before (the rest keeps its pixels).
+  bool redrawWhole = false;
 };
 
 // The frame loop and the services it owns. One per process.
@@ -90,10 +95,17 @@ class App {
   // skipped: headless ones nobody looks at, window ones equal to the frame already shown.
   uint64_t framesDrawn() const { return framesDrawn_; }
   uint64_t framesSkipped() const { return framesSkipped_; }
+  // Pixels repainted by the last drawn frame (all of them for a whole frame).
+  long lastPaintedPixels() const { return lastPainted_; }
+  void setRedrawWhole(bool whole) { options_.redrawWhole = whole; }
 
  private:
   void pollEvents();
   void draw();
+  // Walks the canvases into the draw list.
+  void walkFrame();
+  // Puts the walked frame on the renderer: the whole of it, or the regions that changed.
+  void paint(bool whole);
   // The window's frame: drawn only when it differs from the frame on screen.
   void drawWindowFrame();
   void refreshCanvases();
@@ -122,7 +134,9 @@ class App {
   bool frameStale_ = true;
   // The window lost what it showed (exposed, resized): draw the next frame whatever it holds.
   bool redrawWindow_ = true;
-  uint64_t shownSignature_ = 0;
+  std::unique_ptr<DrawList> list_;
+  std::unique_ptr<DrawListSummary> shown_;  // what the last drawn frame left on the renderer
+  long lastPainted_ = 0;
   double lastWindowDraw_ = 0;
   uint64_t framesDrawn_ = 0, framesSkipped_ = 0;
 };

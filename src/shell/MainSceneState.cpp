@@ -107,7 +107,8 @@ void MainSceneState::EndBoard() {
   board_ = nullptr;
 }
 
-bool MainSceneState::GuideRunning() const { return guide_ && !guide_->tutorFinish; }
+// Its last step is still to come (or on screen) after the script calls itself finished.
+bool MainSceneState::GuideRunning() const { return guide_ && (!guide_->tutorFinish || guide_->needShowTutor); }
 
 void MainSceneState::StateUpdate() {
   if (guide_) guide_->StateUpdate();

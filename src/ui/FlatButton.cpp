@@ -57,7 +57,8 @@ void FlatButton::Refresh() {
   sinceCheck_ = 0;
   FlatDecor* d = decor();
   int32_t s = stage();
-  bool open = d && d->OpenRooms(s) > 0;
+  // Hidden while the guide has the screen: it shows once the guide is done.
+  bool open = d && d->OpenRooms(s) > 0 && !(busy && busy());
   // The button itself stays active so that this check keeps running; its parts show it.
   for (const char* part : {"icon", "label"})
     if (eng::Node* n = node()->find(part)) n->setActive(open);

@@ -159,10 +159,15 @@ def main():
     if r.returncode != 0:
         fail("the guide did not play through: " + r.stdout + r.stderr)
 
-    # 3. The first room is open.
+    # 3. The first room is open; the hint waits for the guide to be done, so it shows on the
+    # board now (a guide session that lasted longer might have given it: it is asked for again).
+    put(data, {"flatHintRooms": 0})
     g = Game(a.game, data, a.language, log)
     g.op(op="until", state="MainSceneState", timeout=20)
-    g.op(op="wait", seconds=1)
+    g.op(op="until", panel="PopPanel", timeout=3)
+    g.op(op="wait", seconds=0.3)
+    g.op(op="screenshot", path=os.path.join(shots, "board_hint.png"))
+    g.op(op="wait", seconds=0.7)
     d = g.dump()
     if d["orders"]["stage"] != 2:
         fail(f"stage 1 not claimed: stage {d['orders']['stage']}")

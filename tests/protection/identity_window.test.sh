@@ -21,6 +21,8 @@ server_pid=
 cleanup() {
   [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
   [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
+  # A game told to go still saves into its data folder: the folder goes once it has gone.
+  [ -z "$pid" ] || wait "$pid" 2>/dev/null || true
   [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
