@@ -24,6 +24,7 @@
 #include "engine/platform/Files.h"
 #include "engine/platform/Http.h"
 #include "engine/platform/Resources.h"
+#include "engine/platform/DataFolderLock.h"
 #include "engine/platform/SqliteSettingsStore.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/NullRenderer.h"
@@ -100,6 +101,23 @@ bool App::init(std::string* error) {
   if (options_.dataDir.empty()) options_.dataDir = Files::defaultUserDataDir();
   Files::createDirectories(options_.dataDir);
   initLogging(options_.dataDir, parseLevel(options_.logLevel));
+
+  DataFolderLock::Result locked = DataFolderLock::Result::Unavailable;
+  std::string holder;
+  folderLock_ = DataFolderLock::acquire(options_.dataDir, &locked, &holder);
+  if (locked == DataFolderLock::Result::HeldElsewhere) {
+    const std::string why = "another copy of the game is already playing with the data folder " + options_.dataDir +
+                            (holder.empty() ? "" : " (process " + holder + ")") + "; this one leaves";
+    spdlog::error("{}", why);
+    if (error) *error = why;
+    if (!options_.headless) {
+      const std::string text = options_.title + " is already running with this data folder: switch to its window.";
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, options_.title.c_str(), text.c_str(), nullptr);
+    }
+    return false;
+  }
+  if (locked == DataFolderLock::Result::Unavailable)
+    spdlog::warn("data folder {} cannot be locked for this run", options_.dataDir);
 
   if (options_.fixedDt > 0) {
     manual_ = std::make_shared<ManualClock>(SystemClock().utcMillis(), SystemClock().tickCount());

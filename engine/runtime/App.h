@@ -9,6 +9,7 @@
 namespace eng {
 
 class SettingsStore;
+class DataFolderLock;
 class Files;
 class Http;
 class Resources;
@@ -114,6 +115,8 @@ class App {
   std::shared_ptr<Clock> clock_;
   OffsetClock* offset_ = nullptr;
   std::shared_ptr<ManualClock> manual_;
+  // Declared before the store: dropped after it has written its last values.
+  std::unique_ptr<DataFolderLock> folderLock_;
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<Files> files_;
   std::unique_ptr<Http> http_;

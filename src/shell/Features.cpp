@@ -11,6 +11,7 @@
 #include "shell/GameDump.h"
 #include "shell/ProtectionWiring.h"
 #include "shell/ReportsWiring.h"
+#include "shell/SavingWiring.h"
 #include "shell/ShopWiring.h"
 #include "tutorial/TutorMgr.h"
 #include "ui/MainScenePanel.h"
@@ -66,6 +67,7 @@ const std::vector<Feature>& All() {
       {"shop", ShopWiring::Connect, [](const GlobalData*) { return present(ShopWiring::Dump()); }},
       {"protection", ProtectionWiring::Connect, nullptr},
       {"reports", ReportsWiring::Connect, nullptr},
+      {"saving", SavingWiring::Connect, [](const GlobalData*) { return present(SavingWiring::Dump()); }},
   };
   return rows;
 }

@@ -13,6 +13,7 @@
 #include "ui/PromptPanels.h"
 #include "ui/ProtectionPanels.h"
 #include "ui/RewardPanels.h"
+#include "ui/SaveProblemPanel.h"
 #include "ui/SettingPanel.h"
 #include "ui/ShopPanel.h"
 #include "ui/SplashPanel.h"
@@ -54,6 +55,7 @@ const std::vector<PanelClass>& List() {
       panel<MoreEnergyPanel>("MoreEnergyPanel"),
       panel<PopPanel>("PopPanel"),
       panel<AdNotReadyPanel>("AdNotReadyPanel"),
+      panel<SaveProblemPanel>("SaveProblemPanel"),
       panel<DiamondsShortPanel>("DiamondsShortPanel"),
       // orders and collections
       panel<MiniTaskPanel>("MiniTaskPanel"),
