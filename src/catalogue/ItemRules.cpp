@@ -232,6 +232,29 @@ std::optional<std::vector<int32_t>> ItemRules::GetItemProductionIds(int32_t id) 
   return out;
 }
 
+std::optional<std::vector<int32_t>> ItemRules::GetItemSourceIds(int32_t id) const {
+  const ItemRule* item = GetItemRule(id);
+  if (!item) {
+    spdlog::error("非法id:{0},规则中不存在此id", id);
+    return std::nullopt;
+  }
+  std::vector<int32_t> out;
+  for (const auto& [species, family] : _speciesRules)
+    for (const ItemRule& producer : family) {
+      if (producer.production.empty()) continue;
+      for (const auto& e : SplitText(producer.production, '|')) {
+        int32_t product = 0;
+        if (!ParseInt32(SplitText(e, ':')[0], product)) continue;
+        const ItemRule* made = GetItemRule(product);
+        if (made && made->species == item->species && made->level <= item->level) {
+          out.push_back(producer.id);
+          break;
+        }
+      }
+    }
+  return out;
+}
+
 int32_t ItemRules::GetRandomProductionId(int32_t id) {
   const ItemRule* r = GetItemRule(id);
   if (!r) {

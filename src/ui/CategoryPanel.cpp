@@ -137,7 +137,8 @@ void CategoryPanel::InitState(int32_t id) {
   itemid = id;
   ItemRules* r = rules();
   const ItemRule* rule = r ? r->GetItemRule(id) : nullptr;
-  CategoryIDS = r ? r->GetItemParentIds(id).value_or(std::vector<int32_t>{}) : std::vector<int32_t>{};
+  // From what the producers really yield: the catalogue's own "parents" lists drift from it.
+  CategoryIDS = r ? r->GetItemSourceIds(id).value_or(std::vector<int32_t>{}) : std::vector<int32_t>{};
   species = rule ? rule->species : 0;
   orderui::SetText(Find("Window/ItemName"), rule ? orderui::Localized(rule->name) : std::string());
 

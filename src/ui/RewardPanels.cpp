@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "catalogue/ItemRules.h"
 #include "common/EventDispatcher.h"
 #include "common/EventName.h"
 #include "common/PlayerSaving.h"
@@ -48,6 +49,23 @@ void UISimpleItem::Init(int32_t _idx, std::optional<SimpleItemData> _info) {
   if (!icon) icon = ImageAt(node()->findPath("icon"));
   if (!count) count = TextAt(node()->findPath("count"));
   if (!info) return;
+  // A consumable shows what it gives, with the counter's own icon ("+4" diamonds); a board item
+  // shows itself and how many come.
+  ItemRules* rules = Rules();
+  const ItemRule* rule = Rule(info->itemID);
+  auto effects = rule && rule->canuse && rules ? rules->GetUseEffect(info->itemID) : std::map<UseEffectType, int32_t>{};
+  if (effects.size() == 1 && eng::services().resources) {
+    const auto [kind, amount] = *effects.begin();
+    const char* counter = kind == UseEffectType::Exp        ? "UI/Common/icon_star"
+                          : kind == UseEffectType::Strength ? "UI/Common/icon_energy"
+                          : kind == UseEffectType::Coin     ? "UI/Common/icon_coin"
+                                                            : "UI/Common/icon_diamond";
+    if (auto pic = eng::services().resources->loadPicture(counter); pic && icon) {
+      icon->setPicture(pic);
+      if (count) count->setText("+" + std::to_string(int64_t(amount) * info->count));
+      return;
+    }
+  }
   SetItemIcon(icon, info->itemID);
   if (count) count->setText("x" + std::to_string(info->count));
 }

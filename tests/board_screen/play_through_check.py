@@ -117,7 +117,8 @@ check("RewardPanel" in d[9]["panels"] and "TaskPanel" not in d[9]["panels"], f"a
 check(d[9]["orders"]["stage"] == 2, "the claim did not move on to stage 2")
 cells = [c for c in node(nodes(9), "PopUp/RewardPanel/MoveParent/window/rewardGrid/row0")["children"]
          if c["activeInHierarchy"]]
-check(sorted(c["children"][1]["text"] for c in cells) == ["x1", "x2", "x2"], "the reward panel lists 3 rewards")
+# Consumables show what they give: 20103 (exp:12), two 20401 (diamonds:2), two 20201 (spirit:3).
+check(sorted(c["children"][1]["text"] for c in cells) == ["+12", "+4", "+6"], "the reward panel lists 3 rewards")
 check(player_delta(8, 9) == {"gold": 0, "diamonds": 0, "energy": 0, "exp": 0, "level": 0}, "paid before collecting")
 # 20103 (exp:12), two 20401 (diamonds:2), two 20201 (spirit:3).
 check(player_delta(9, 10) == {"gold": 0, "diamonds": 4, "energy": 6, "exp": 12, "level": 0},
@@ -132,7 +133,7 @@ check((node(nodes(11), lvl + "/bar/levelExpLbl") or {}).get("text") == "16/16", 
 check(abs(node(nodes(11), lvl + "/bar/levelFill")["rect"]["w"] - 762) < 1, "the level bar is not full")
 check("RewardPanel" in d[12]["panels"], "claiming the level did not show the reward panel")
 check(d[12]["player"]["level"] == 2 and d[12]["player"]["exp"] == 0, f"after the claim: {d[12]['player']}")
-check((node(nodes(12), lvl + "/bar/levelExpLbl") or {}).get("text") == "0/30", "the level panel does not show level 2")
+check((node(nodes(12), lvl + "/bar/levelExpLbl") or {}).get("text") == f"0/{need[2]}", "the level panel does not show level 2")
 # 10201 is a gift, three 20301 are 15 gold.
 check(player_delta(12, 13) == {"gold": 15, "diamonds": 0, "energy": 0, "exp": 0, "level": 0},
       f"collecting the level reward paid {player_delta(12, 13)}")

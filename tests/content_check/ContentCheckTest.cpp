@@ -135,6 +135,15 @@ const Breakage kBreakages[] = {
          for (int y = 0; y < 8; ++y) j["[" + std::to_string(x) + "," + std::to_string(y) + "]"] = {{"Id", 10401}, {"ShowType", 0}};
      },
      "originalitem.json: file: fills every cell: the starting gifts have nowhere to go"},
+    {"StageGrowsTooFast", "taskGroup.json", [](ojson& j) { Order(j, "3001")["demandItem"] = "10405:1"; },
+     "more than 1.35 times the 5 of stage2"},
+    {"ProducerFeedsTwoFamilies", "mergeitemdata.json",
+     [](ojson& j) { ItemById(j, 11101)["production"] = "10701:50|10601:50"; },
+     "mergeitemdata.json: item 11101: feeds several order families (106 50%, 107 50%)"},
+    {"OrderBeyondHundredFiftyTaps", "taskGroup.json", [](ojson& j) { Order(j, "40001")["demandItem"] = "10410:1"; },
+     "taskGroup.json: stage40 order 40001: asks for 512 level-1 items' worth, which takes at least"},
+    {"LevelsOutOfReach", "playerLv.json", [](ojson& j) { j[5]["exp"] = 100000; },
+     "playerLv.json: file: the rewards of every order, stage and level pay"},
     {"StageRenamed", "taskGroup.json", [](ojson& j) { j[2]["id"] = "stage03"; },
      "taskGroup.json: stage03: is stage number 3 in the file and should be called \"stage3\""},
     {"OrderRewardEmpty", "taskGroup.json", [](ojson& j) { Order(j, "2002")["rewardItem"] = ""; },
@@ -169,8 +178,8 @@ const Breakage kBreakages[] = {
      "playerLv.json: guide step 20: no gift is pending for the gift button"},
     {"LevelTextLeadingZero", "playerLv.json", [](ojson& j) { j[4]["level"] = "05"; },
      "playerLv.json: entry 5: level \"05\" should be \"5\""},
-    {"TextKeyMissing", "English.json", [](ojson& j) { EraseText(j, "TXT_Task_Talk_2003"); },
-     "English.json: TXT_Task_Talk_2003: is missing (named by taskGroup.json stage2 order 2003 talk)"},
+    {"TextKeyMissing", "English.json", [](ojson& j) { EraseText(j, "TXT_Task_Talk_F104_1"); },
+     "English.json: TXT_Task_Talk_F104_1: is missing (named by taskGroup.json stage2 order 2001 talk)"},
     {"GuideTextMissing", "ChineseSimplified.json", [](ojson& j) { EraseText(j, "TXT_XingShouYinDao_0017"); },
      "ChineseSimplified.json: TXT_XingShouYinDao_0017: is missing"},
     {"OfferWithoutGooglePlatform", "nidora_GameStore2.0.json", [](ojson& j) { j["stores"][0]["list"][0]["pt"] = "apple"; },
@@ -281,11 +290,11 @@ TEST(ContentCheck, DemandThatNoProducerMakes) {
   AddOrphanItem(items);
   copy.Write("mergeitemdata.json", items);
   ojson stages = copy.Read("taskGroup.json");
-  Order(stages, "2004")["demandItem"] = "40101:1";
+  Order(stages, "2002")["demandItem"] = "40101:1";
   copy.Write("taskGroup.json", stages);
   CheckerRun r = RunChecker(copy.dir());
   EXPECT_EQ(r.exitCode, 1) << r.out;
-  EXPECT_NE(r.out.find("taskGroup.json: stage2 order 2004: demands 40101, which cannot be made from the producers the "
+  EXPECT_NE(r.out.find("taskGroup.json: stage2 order 2002: demands 40101, which cannot be made from the producers the "
                        "player has by stage2"),
             std::string::npos)
       << r.out;

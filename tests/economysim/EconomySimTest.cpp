@@ -86,7 +86,7 @@ TEST(EconomySim, CountsWhatAStageCostsOnAContentCountedByHand) {
   // Stage 2 takes 128 Sprouts: more than the 91 energy left, so the plain player waits.
   EXPECT_EQ(r.stages[1].producerTaps, 128);
   EXPECT_GT(r.stages[1].energyWaitSeconds, 0);
-  EXPECT_EQ(r.firstEnergyOutPlaySeconds > 0, true);
+  EXPECT_GT(r.firstEnergyOutSeconds, r.stages[0].endSeconds);
   EXPECT_EQ(r.levelRows, 1);
 }
 

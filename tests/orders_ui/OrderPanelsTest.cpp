@@ -13,7 +13,10 @@
 #include "common/EventDispatcher.h"
 #include "common/EventName.h"
 #include "common/PlayerSaving.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/HitTest.h"
+#include "engine/ui/NodeDump.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
@@ -252,6 +255,21 @@ TEST_F(OrderPanelsTest, TheStripFollowsTheBoard) {
   EXPECT_FALSE(strip->OrderTrans()->activeInHierarchy());
 }
 
+TEST_F(OrderPanelsTest, AFingerOnTheStripReachesItsListAndATapStillOpensTheOrders) {
+  StartOrders();
+  MiniTaskPanel* strip = Strip();
+  Settle(0.2f);
+  ASSERT_TRUE(strip->ScrollAllowed());
+  // Where the cards are, a drag must find the list (the strip's own button takes only taps).
+  eng::Node* card = strip->OrderItemAt(1)->node();
+  eng::Vec2 at = eng::topLeftToCanvas(eng::nodeCenterTopLeft(*card, *ui->canvas()), *ui->canvas());
+  eng::UiHit hit = eng::hitTest(*ui->canvas(), at);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(eng::Input::findHandler(hit.node, eng::PointerEventType::DragBegin), strip->list);
+  EXPECT_EQ(eng::Input::findHandler(hit.node, eng::PointerEventType::Tap),
+            strip->OrderTrans()->getComponent<eng::Button>());
+}
+
 TEST_F(OrderPanelsTest, TheStripScrollsOnlyFromFourDemandedEntries) {
   PlayerSaving::setInteger("currentTaskStage", 2);  // 1 + 1 entries
   StartOrders();
@@ -400,6 +418,12 @@ TEST_F(OrderPanelsTest, TheCategoryPanelShowsTheFamilyTheProducersAndTheChosenIt
   EXPECT_LT(panel->moveParent->localScale.x, 1.f) << "the show animation starts again";
   Settle(0.4f);
   EXPECT_FLOAT_EQ(panel->moveParent->localScale.x, 1.f);
+
+  // "Comes from" follows what the producers yield, not the catalogue's own list: 10102 names
+  // none, yet both make the level it is merged from.
+  panel->InitState(10102);
+  EXPECT_EQ(panel->CategoryIDS, (std::vector<int32_t>{20101, 30100}));
+  EXPECT_EQ(panel->Producers().size(), 2u);
 }
 
 TEST_F(OrderPanelsTest, TheChestPanelShowsEverythingTheChestGives) {

@@ -50,6 +50,31 @@ TEST_F(RewardPanelsTest, RewardsFillRowsOfThree) {
   }
 }
 
+TEST_F(RewardPanelsTest, ConsumablesShowWhatTheyGiveWithTheCountersIconAndItemsShowThemselves) {
+  struct Case {
+    int32_t id, count;
+    const char* picture;  // resource path
+    const char* text;
+  };
+  const Case cases[] = {
+      {20402, 2, "UI/Common/icon_diamond", "+10"}, {20301, 3, "UI/Common/icon_coin", "+15"},
+      {20201, 1, "UI/Common/icon_energy", "+3"},   {20101, 4, "UI/Common/icon_star", "+8"},
+      {10401, 3, nullptr, "x3"},
+  };
+  std::vector<SimpleItemData> rewards;
+  for (const Case& c : cases) rewards.push_back({c.id, c.count});
+  RewardPanel* p = OpenReward(rewards);
+  ASSERT_NE(p, nullptr);
+  auto cells = p->cells();
+  ASSERT_EQ(cells.size(), std::size(cases));
+  for (size_t i = 0; i < cells.size(); ++i) {
+    SCOPED_TRACE(cases[i].id);
+    EXPECT_EQ(Txt(cells[i]->count), cases[i].text);
+    std::string want = cases[i].picture ? cases[i].picture : "Icons/" + rules()->GetItemRule(cases[i].id)->icon;
+    EXPECT_EQ(cells[i]->icon->picture(), assets->loadPicture(want));
+  }
+}
+
 TEST_F(RewardPanelsTest, CollectingGrantsConsumablesAsEffectsAndOtherItemsAsGiftsThenThePanelGoes) {
   // 20101 is a consumable of experience; 10401 an ordinary item.
   auto effect = rules()->GetUseEffect(20101);
@@ -160,7 +185,8 @@ TEST_F(LevelPanelTest, AFullBarShowsTheClaimableButtonAndOverflowingExperience) 
   EXPECT_EQ(p->LevelUpBtn->getComponent<eng::Image>()->picture(), p->levelBtnSp[0]);
   auto cells = p->cells();
   ASSERT_EQ(cells.size(), 2u);
-  EXPECT_EQ(Txt(cells[0]->count), "x2");
+  EXPECT_EQ(Txt(cells[0]->count), "+4");  // two stars of 2 experience each
+  EXPECT_EQ(Txt(cells[1]->count), "x2");
 }
 
 TEST_F(LevelPanelTest, APartlyFilledBarCannotBeClaimed) {

@@ -127,17 +127,17 @@ TEST_F(TipsBarTest, UnlockingSpendsTheDiamondsOnlyWhenThePlayerHasThem) {
 }
 
 TEST_F(TipsBarTest, SkippingARefillChargesForTheTimeLeftAndRefillsTheProducer) {
-  Put({4, 4}, 10104);  // 15 units, 45 s each, skip 12
+  Put({4, 4}, 10104);  // 36 units, 25 s each, skip 11
   Drain({4, 4});
-  world->clock().advance(375.0);  // 300 of 675 s left
+  world->clock().advance(600.0);  // 300 of 900 s left
   player()->AddMonetart(MoneyType::diamondsMoney, 0, 50 - player()->DiamondsNum(), false);
   Describe({4, 4});
   ASSERT_TRUE(Shown(tips->skipBtn));
-  EXPECT_EQ(Txt(tips->skipContent), "6");  // the price on the button is the price paid
+  EXPECT_EQ(Txt(tips->skipContent), "4");  // the price on the button is the price paid
   Press(tips->skipBtn);
   Press(tips->skipBtn);
-  EXPECT_EQ(player()->DiamondsNum(), 50 - 6);  // ceil(300 / 675 × 12)
-  EXPECT_EQ(cells()->GetCellData({4, 4})->CurStock, 5);
+  EXPECT_EQ(player()->DiamondsNum(), 50 - 4);  // ceil(300 / 900 × 11)
+  EXPECT_EQ(cells()->GetCellData({4, 4})->CurStock, 12);
   EXPECT_FALSE(Shown(tips->emptyContainerTips));
   EXPECT_TRUE(Shown(tips->categoryBtn));
 }
@@ -159,7 +159,7 @@ TEST_F(TipsBarTest, TheFreeSpeedUpAsksForAVideoAndWithoutOneShowsTheNoticeOnly) 
 
   // Once a video was watched, the stored action runs: the refill comes speedup seconds sooner.
   tips->FreeStockCallBack();
-  EXPECT_EQ(cells()->GetCellData({4, 4})->RecoverAllTimeNode, due - 180 * 1000);
+  EXPECT_EQ(cells()->GetCellData({4, 4})->RecoverAllTimeNode, due - 150 * 1000);
 }
 
 TEST_F(TipsBarTest, ADrainedProducerKeepsTheEarlierSellActionButNeverCallsIt) {
@@ -229,18 +229,18 @@ TEST_F(TipsBarTest, TheFirstBannersHideFiresFiveSecondsAfterItsOwnSlideIn) {
 
 TEST_F(TipsBarTest, ARestingProducerCountsDownPricesItsRefillAndTheBarFollowsItsReturn) {
   Index at{4, 4};
-  Put(at, 10104);  // 15 units × 45 s = 675 s, skip 12
+  Put(at, 10104);  // 36 units × 25 s = 900 s, skip 11
   Drain(at);
   mgm->Recorder().selected = at;
   Describe(at);
   ASSERT_TRUE(Shown(tips->emptyContainerTips));
   auto left = [&](const char* clock) { return panel_parts::Fill(L("UI_Tips_RestLeft"), clock); };
-  EXPECT_EQ(Txt(tips->emptyTitle), left("11:15"));
-  EXPECT_EQ(Txt(tips->skipContent), "12");
-  world->clock().advance(375.0);
+  EXPECT_EQ(Txt(tips->emptyTitle), left("15:00"));
+  EXPECT_EQ(Txt(tips->skipContent), "11");
+  world->clock().advance(600.0);
   Step();
   EXPECT_EQ(Txt(tips->emptyTitle), left("05:00"));
-  EXPECT_EQ(Txt(tips->skipContent), "6");
+  EXPECT_EQ(Txt(tips->skipContent), "4");
   world->clock().advance(299.5);
   Step();
   EXPECT_EQ(Txt(tips->emptyTitle), left("00:01"));  // rounded up, never 00:00 while resting
@@ -260,7 +260,7 @@ TEST_F(TipsBarTest, ARestingProducerCountsDownPricesItsRefillAndTheBarFollowsIts
   Put({1, 1}, 10102);
   mgm->Recorder().selected = {1, 1};
   Describe({1, 1});
-  world->clock().advance(700.0);
+  world->clock().advance(901.0);
   Step(2);
   EXPECT_EQ(Txt(tips->nameLbl), L(rules()->GetItemRule(10102)->name));
 }
@@ -328,8 +328,8 @@ TEST_F(TipsBarTest, TooFewDiamondsSaysHowManyAndWhereMoreComeFrom) {
   Drain({4, 4});
   Describe({4, 4});
   Press(tips->skipBtn);
-  EXPECT_TRUE(gamePanels.Called("ShowDiamondsShort 12 3"));
-  EXPECT_EQ(Txt(shortPanel->des), "This needs 12 diamonds; you have 3.");
+  EXPECT_TRUE(gamePanels.Called("ShowDiamondsShort 11 3"));
+  EXPECT_EQ(Txt(shortPanel->des), "This needs 11 diamonds; you have 3.");
 
   Press(shortPanel->shopBtn);
   Step(20);

@@ -4,6 +4,8 @@
 #include "content/RuleFiles.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cctype>
 #include <deque>
 #include <fstream>
@@ -85,6 +87,7 @@ class Checker {
     CheckFlat();
     CheckTexts();
     CheckReachability();
+    CheckBalance();
   }
 
  private:
@@ -816,6 +819,118 @@ class Checker {
       for (auto& r : st.reward) seeds.insert(r.id);
       exp += ExpOf(st.reward);
     }
+  }
+
+  // ------------------------------------------------------------------ balance
+  // What the balance must hold for any player: a stage asks for at most 1.35 times what the
+  // stage before asked for; a recovering producer feeds one order family (what it makes for
+  // the others piles up unused); no order takes more than 150 taps of the best producers of
+  // its families; and the rewards of the whole content pay for every level of the table.
+  // Amounts are in level-1 items' worth: a level-L item is worth 2^(L-1) of them.
+  static constexpr double kStageGrowth = 1.35;
+  static constexpr double kOrderTaps = 150;
+  static constexpr double kOneFamilyShare = 0.8;
+
+  double Worth(int32_t id) const {
+    const json* r = Item(id);
+    return r ? std::ldexp(1.0, std::max(0, (*r)["level"].get<int32_t>() - 1)) : 0;
+  }
+  std::string Amount(double v) const {
+    char b[32];
+    bool whole = std::abs(v - std::round(v)) < 1e-9;
+    std::snprintf(b, sizeof b, whole || v >= 10 ? "%.0f" : "%.1f", v);
+    return b;
+  }
+
+  void CheckBalance() {
+    if (stagesParsed_.empty()) return;
+    std::set<int32_t> orderFamilies;
+    for (const auto& st : stagesParsed_)
+      for (const auto& o : st.orders)
+        for (const auto& d : o.demand)
+          if (const json* r = Item(d.id)) orderFamilies.insert((*r)["species"].get<int32_t>());
+
+    // Worth per tap of the best recovering producer of each family.
+    std::map<int32_t, double> bestRate;
+    for (const auto& [id, rp] : byId_) {
+      const json& r = *rp;
+      if (!IsProducer(r) || IsChest(r) || IsOneShot(r)) continue;
+      double total = 0;
+      std::map<int32_t, double> weight, worth;
+      for (const auto& e : Split(r.value("production", ""), '|')) {
+        auto f = Split(e, ':');
+        int32_t pid = 0, w = 1;
+        if (!ToInt(f[0], pid) || (f.size() == 2 && !ToInt(f[1], w)) || w < 0 || !Item(pid)) continue;
+        total += w;
+        const json& pr = *Item(pid);
+        int32_t sp = pr["species"];
+        if (IsProducer(pr) || IsConsumable(pr) || !orderFamilies.count(sp)) continue;
+        weight[sp] += w;
+        worth[sp] += w * Worth(pid);
+      }
+      if (total <= 0) continue;
+      for (auto& [sp, v] : worth) bestRate[sp] = std::max(bestRate[sp], v / total);
+      double fed = 0, top = 0;
+      int32_t main = 0;
+      for (auto& [sp, w] : weight) {
+        fed += w;
+        if (w > top) top = w, main = sp;
+      }
+      if (fed > 0 && top / fed < kOneFamilyShare) {
+        std::string shares;
+        for (auto& [sp, w] : weight)
+          shares += (shares.empty() ? "" : ", ") + std::to_string(sp) + " " + Amount(100 * w / fed) + "%";
+        Add(kItems, "item " + std::to_string(id),
+            "feeds several order families (" + shares + "): a recovering producer should give at least 80% of its "
+            "order items to one family (" + std::to_string(main) + "), or the rest piles up as surplus");
+      }
+    }
+
+    double previous = -1;
+    std::string previousKey;
+    for (const auto& st : stagesParsed_) {
+      double stage = 0;
+      for (const auto& o : st.orders) {
+        double worth = 0, taps = 0;
+        for (const auto& d : o.demand) {
+          const json* r = Item(d.id);
+          if (!r) continue;
+          double w = d.count * Worth(d.id);
+          worth += w;
+          auto rate = bestRate.find((*r)["species"].get<int32_t>());
+          if (rate != bestRate.end() && rate->second > 0) taps += w / rate->second;
+        }
+        stage += worth;
+        if (taps > kOrderTaps)
+          Add(kStages, st.key + " order " + o.id,
+              "asks for " + Amount(worth) + " level-1 items' worth, which takes at least " + Amount(taps) +
+                  " taps of the best producers of its families (at most 150)");
+      }
+      if (previous > 0 && stage > kStageGrowth * previous + 1e-9)
+        Add(kStages, st.key,
+            "asks for " + Amount(stage) + " level-1 items' worth, more than 1.35 times the " + Amount(previous) +
+                " of " + previousKey);
+      previous = stage;
+      previousKey = st.key;
+    }
+
+    // Experience: every order, stage and level reward below the last level, against what
+    // climbing to the last level takes.
+    if (levelNeed_.empty()) return;
+    double pays = 0, needs = 0;
+    for (const auto& st : stagesParsed_) {
+      pays += ExpOf(st.reward);
+      for (const auto& o : st.orders) pays += ExpOf(o.reward);
+    }
+    for (size_t l = 0; l + 1 < levelNeed_.size(); ++l) {
+      needs += levelNeed_[l];
+      pays += ExpOf(levelRewards_[l]);
+    }
+    if (pays < needs)
+      Add(kLevels, "file",
+          "the rewards of every order, stage and level pay " + Amount(pays) + " experience, short of the " +
+              Amount(needs) + " that climbing to level " + std::to_string(levelNeed_.size()) +
+              " takes: the last levels cannot be reached");
   }
 
   struct NamedKey {

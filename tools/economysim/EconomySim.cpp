@@ -288,6 +288,17 @@ class Player {
     s.gold = player_.GoldNum();
     s.diamonds = player_.DiamondsNum();
     s.level = player_.CurLevle();
+    // Chests that stood on the board through the whole stage: there when it began, and no
+    // chest on their cell was tapped since.
+    std::set<std::pair<int32_t, int32_t>> chests;
+    for (const Cell& c : All())
+      if (c.d->DataType == DataType::Container_Chest && c.d->ShowType != ShowType::BoxUnlock) {
+        int32_t cell = c.at.X * CellDataMgr::kRows + c.at.Y;
+        chests.insert({cell, c.d->Id});
+        s.chestsOnBoard += chestsAtLastEnd_.count({cell, c.d->Id}) > 0 && !chestCellsTapped_.count(cell);
+      }
+    chestsAtLastEnd_ = std::move(chests);
+    chestCellsTapped_.clear();
     s.goldEarned = player_.GoldNum() - goldAtStart_ + s.goldSpent;
     // The taps an order takes at the rate its families were made in this stage.
     auto group = orders_.taskGroupData.find(cur_.stageName);
@@ -391,7 +402,7 @@ class Player {
     if (ClaimLevel() || ClaimStage() || Deliver() || PlaceGift() || MergeSomething() || UseConsumable() ||
         SpendGold())
       return true;
-    if (OpenChest()) return true;
+    if (UnlockChest() || OpenChest()) return true;
     return ProduceOrWait();
   }
 
@@ -539,8 +550,11 @@ class Player {
     if (player_.StrengthNum() >= energy || landed.empty()) return false;
     ++cur_.s.producerTaps;
     ++cur_.s.energySpent;
-    if (chest) ++cur_.s.chestTaps;
-    if (energy == 1 && result_.firstEnergyOutPlaySeconds < 0) result_.firstEnergyOutPlaySeconds = PlayTotal();
+    if (chest) {
+      ++cur_.s.chestTaps;
+      chestCellsTapped_.insert(at.X * CellDataMgr::kRows + at.Y);
+    }
+    if (energy == 1 && result_.firstEnergyOutSeconds < 0) result_.firstEnergyOutSeconds = world_.Now();
     if (chest && !cells_.GetCellData(at)) ++result_.chestsOpened;
     if (const CellData* p = cells_.GetCellData(landed.back())) {
       if (p->DataType == DataType::Normal && !LeadsToProducer(p->Species)) {
@@ -552,10 +566,19 @@ class Player {
     return true;
   }
 
-  double PlayTotal() {
-    double t = cur_.s.playSeconds;
-    for (const auto& s : result_.stages) t += s.playSeconds;
-    return t;
+  // A locked chest is worth its few diamonds: it pays out more than that.
+  bool UnlockChest() {
+    for (const Cell& c : All()) {
+      if (c.d->DataType != DataType::Container_Chest || c.d->ShowType != ShowType::Unlock) continue;
+      const ItemRule* r = rules_.GetItemRule(c.d->Id);
+      if (!r || r->unlockcost <= 0 || player_.DiamondsNum() < r->unlockcost) continue;
+      Index at = c.at;
+      if (!merge_.Unlock(r->unlockcost, at)) continue;
+      cur_.s.diamondsSpent += r->unlockcost;
+      Spend(o_.pace.sell);
+      return true;
+    }
+    return false;
   }
 
   bool OpenChest() {
@@ -817,6 +840,8 @@ class Player {
   double lastDelivery_ = 0, sessionStart_ = 0;
   std::string stuck_;
   double idleInSession_ = 0;
+  std::set<std::pair<int32_t, int32_t>> chestsAtLastEnd_;  // (cell, id) of the chests when the last stage ended
+  std::set<int32_t> chestCellsTapped_;                     // cells of the chests tapped in this stage
 };
 
 }  // namespace

@@ -105,6 +105,7 @@ struct StageStats {
   int32_t gold = 0, diamonds = 0, level = 0;  // at the stage's end
   int32_t goldEarned = 0, goldSpent = 0, diamondsSpent = 0;
   int boardFull = 0;  // the player needed a free cell and found none
+  int chestsOnBoard = 0;  // chests that stood unopened through the whole stage
   int sold = 0;
   // Per order family, in level-1 items' worth (a level-L item is worth 2^(L-1)): what the
   // producers made and what the stage's orders ask for.
@@ -126,7 +127,9 @@ struct RunResult {
   std::vector<StageStats> stages;
   bool finished = false;   // every stage claimed
   std::string stopReason;  // why an unfinished run stopped
-  double firstEnergyOutPlaySeconds = -1;  // play time until energy first reached 0
+  // Game time from the first start until energy first reached 0 (the first session: play
+  // and waiting in the game).
+  double firstEnergyOutSeconds = -1;
   double totalSeconds = 0;
   int32_t levelReached = 0;
   int32_t levelRows = 0;       // rows of the level table

@@ -132,11 +132,11 @@ std::vector<Verdict> Verdicts(const Content& content, const std::vector<Series>&
   if (const Series* s = sessions ? sessions : plain) {
     std::vector<double> first;
     for (const auto& r : s->runs)
-      if (r.firstEnergyOutPlaySeconds >= 0) first.push_back(r.firstEnergyOutPlaySeconds / 60);
+      if (r.firstEnergyOutSeconds >= 0) first.push_back(r.firstEnergyOutSeconds / 60);
     double med = Median(first);
     v.push_back({"a plain player first runs out of energy within 10-30 minutes of play",
                  first.size() == s->runs.size() && med >= 10 && med <= 30,
-                 first.empty() ? "never ran out" : "after " + Fixed(med) + " min of play (median of " +
+                 first.empty() ? "never ran out" : "after " + Fixed(med) + " min in the game (median of " +
                                                        std::to_string(first.size()) + " runs)"});
   }
   if (plain) {
@@ -166,12 +166,18 @@ std::vector<Verdict> Verdicts(const Content& content, const std::vector<Series>&
       if (m.maxOrderTaps > biggest) biggest = m.maxOrderTaps, which = "stage" + std::to_string(m.stage);
     v.push_back({"no order asks for more than a plain player makes in 150 producer taps", biggest <= 150,
                  "biggest order takes " + Fixed(biggest, 0) + " taps (" + which + ")"});
-    int reached = 0, runs = 0, rows = 0, chestsLeft = 0, opened = 0, finished = 0;
+    int reached = 0, runs = 0, rows = 0, chestsLeft = 0, opened = 0, finished = 0, unopened = 0;
+    std::string where;
     for (const auto& r : plain->runs) {
       ++runs;
       rows = r.levelRows;
       reached += r.levelReached >= r.levelRows;
       chestsLeft += r.chestsLeft;
+      for (const auto& st : r.stages)
+        if (st.complete && st.chestsOnBoard > 0) {
+          unopened += st.chestsOnBoard;
+          if (where.empty()) where = " (first in stage" + std::to_string(st.stage) + ")";
+        }
       opened += r.chestsOpened;
       finished += r.finished;
     }
@@ -180,8 +186,11 @@ std::vector<Verdict> Verdicts(const Content& content, const std::vector<Series>&
     v.push_back({"every level of the level table is reached within the content", reached == runs && finished == runs,
                  "level " + Fixed(Median(levels), 0) + " of " + std::to_string(rows) + " rows reached (median), " +
                      std::to_string(finished) + "/" + std::to_string(runs) + " runs finished"});
-    v.push_back({"chests pay out and leave the board", chestsLeft == 0 && opened > 0,
-                 std::to_string(opened) + " chests emptied, " + std::to_string(chestsLeft) + " left on the board at the end (all runs)"});
+    // A chest that comes with the very last rewards has no stage left to be opened in.
+    v.push_back({"chests pay out and leave the board", unopened == 0 && opened > 0,
+                 std::to_string(opened) + " chests emptied; " + std::to_string(unopened) +
+                     " stood unopened through a whole stage" + where + "; " + std::to_string(chestsLeft) +
+                     " on the board when the content ended (all runs)"});
   }
   if (sessions) {
     std::vector<double> days;
@@ -209,7 +218,7 @@ bool WriteCsv(const std::string& path, const std::vector<Series>& series, std::s
   }
   out << "player,seed,stage,complete,orders,moves,producer_taps,chest_taps,merges,energy_spent,energy_bought,videos,"
          "play_s,energy_wait_s,producer_wait_s,away_s,start_s,end_s,gold,gold_earned,gold_spent,diamonds,"
-         "diamonds_spent,level,board_full,sold,sold_worth,surplus_share,max_order_taps,produced_by_family,"
+         "diamonds_spent,level,board_full,chests_on_board,sold,sold_worth,surplus_share,max_order_taps,produced_by_family,"
          "demanded_by_family\n";
   auto families = [](const std::map<int32_t, double>& m) {
     std::string s;
@@ -226,7 +235,8 @@ bool WriteCsv(const std::string& path, const std::vector<Series>& series, std::s
             << s.energyBought << ',' << s.videos << ',' << Fixed(s.playSeconds) << ',' << Fixed(s.energyWaitSeconds)
             << ',' << Fixed(s.producerWaitSeconds) << ',' << Fixed(s.awaySeconds) << ',' << Fixed(s.startSeconds) << ','
             << Fixed(s.endSeconds) << ',' << s.gold << ',' << s.goldEarned << ',' << s.goldSpent << ',' << s.diamonds
-            << ',' << s.diamondsSpent << ',' << s.level << ',' << s.boardFull << ',' << s.sold << ','
+            << ',' << s.diamondsSpent << ',' << s.level << ',' << s.boardFull << ',' << s.chestsOnBoard << ','
+            << s.sold << ','
             << Fixed(s.soldWorth, 0) << ',' << Fixed(s.SurplusShare(), 3) << ',' << Fixed(biggest, 0) << ','
             << families(s.produced) << ',' << families(s.demanded) << '\n';
       }
