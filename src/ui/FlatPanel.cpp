@@ -114,10 +114,20 @@ void FlatPanel::Init() {
   BuildTabs();
 }
 
-void FlatPanel::DestroyPanel() {
+void FlatPanel::Unsubscribe() {
   if (subscribed_) EventDispatcher::UnRegister(EventName::Monetary_Gold_Refresh, this, &FlatPanel::refreshGold);
   subscribed_ = false;
+}
+
+void FlatPanel::DestroyPanel() {
+  Unsubscribe();
   UIPanel::DestroyPanel();
+}
+
+void FlatPanel::onDestroy() {
+  // However the panel goes (its layer torn down too), the gold event must not reach it after.
+  Unsubscribe();
+  UIPanel::onDestroy();
 }
 
 void FlatPanel::refreshGold(int32_t gold) {

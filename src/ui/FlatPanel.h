@@ -31,6 +31,7 @@ class FlatPanel : public UIPanel {
   void Init() override;
   void Show(bool onTop) override;
   void DestroyPanel() override;
+  void onDestroy() override;
   void update(float dt) override;
 
   // Room by index in the flat's list; a closed room shows its padlock and opening stage.
@@ -65,6 +66,7 @@ class FlatPanel : public UIPanel {
   void HideNotice();
   void PopIn(eng::Node* item);
   void refreshGold(int32_t gold);
+  void Unsubscribe();
 
   size_t room_ = 0;
   float talkLeft_ = 0;
