@@ -11,7 +11,6 @@
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "monetisation/ADSStateManager.h"
 #include "orders/TaskMgr.h"
 #include "progression/PlayerData.h"
 #include "ui/PanelParts.h"
@@ -165,12 +164,7 @@ void MainSceneTipsPanel::UnlockItem() {
 
 void MainSceneTipsPanel::freeBtn() {
   if (Ignore("speed up")) return;
-  ADSStateManager::Instance()->ShowRewardAd("itemCDPage", [this](bool watched) {
-    if (watched)
-      FreeStockCallBack();
-    else
-      ShowAdNotReadyNotice();
-  });
+  WatchRewardVideo("itemCDPage", this, [this] { FreeStockCallBack(); });
 }
 
 void MainSceneTipsPanel::FreeStockCallBack() {

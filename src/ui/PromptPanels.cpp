@@ -7,7 +7,6 @@
 #include "common/EventName.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "monetisation/ADSStateManager.h"
 #include "progression/PlayerData.h"
 #include "ui/MainSceneTipsPanel.h"
 #include "ui/PanelParts.h"
@@ -93,12 +92,8 @@ void MoreEnergyPanel::HideComplete() {
 }
 
 void MoreEnergyPanel::ClickOnAd() {
-  ADSStateManager::Instance()->ShowRewardAd("energyPage", [this](bool watched) {
-    if (watched)
-      EneygyADCallBack();
-    else
-      ShowAdNotReadyNotice();
-  });
+  // The energy is the player's: granted even when the panel was closed during the video.
+  WatchRewardVideo("energyPage", nullptr, [] { EneygyADCallBack(); });
 }
 
 void MoreEnergyPanel::EneygyADCallBack() {

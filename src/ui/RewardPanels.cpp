@@ -137,14 +137,8 @@ void RewardPanel::ClickHideBtn() {
 
 void RewardPanel::DouleRewardBtn() {
   if (taken_) return;
-  ADSStateManager::Instance()->ShowRewardAd("DoubleReward", [this, self = node()](bool watched) {
-    // The panel may have gone while the video played.
-    if (UIPanelMgr::Instance().getPanel("RewardPanel") != this || self->pendingDestroy()) return;
-    if (watched)
-      rewardComplete();
-    else
-      ShowAdNotReadyNotice();
-  });
+  // The rewards are the panel's: a panel gone during the video doubles nothing.
+  WatchRewardVideo("DoubleReward", this, [this] { rewardComplete(); });
 }
 
 void RewardPanel::rewardComplete() {
