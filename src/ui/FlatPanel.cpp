@@ -27,6 +27,7 @@ std::function<int32_t()> FlatPanel::stageSource;
 namespace {
 
 constexpr float kRoomW = 1080, kRoomH = 1240;
+constexpr float kDesignHeight = 1920;
 constexpr float kTabStep = 262;
 // The visitor's line stays this long after the room is shown or something is placed.
 constexpr float kTalkSeconds = 4;
@@ -104,6 +105,7 @@ void FlatPanel::Init() {
   progress_ = Require<eng::Text>("topBar/progress");
   if (!roomNode_ || !spots_ || !tabs_ || !cards_ || !placeBtn_ || !notice_)
     spdlog::error("FlatPanel: the template lacks a part of the room, tabs or sheet");
+  FitScreen();
   panel_parts::OnClick(Require("topBar/backBtn"), [this] { ClickHideBtn(); });
   panel_parts::OnClick(placeBtn_, [this] { Place(); });
   panel_parts::OnClick(shopBtn_, [this] { OpenShop(); });
@@ -117,6 +119,39 @@ void FlatPanel::Init() {
 void FlatPanel::Unsubscribe() {
   if (subscribed_) EventDispatcher::UnRegister(EventName::Monetary_Gold_Refresh, this, &FlatPanel::refreshGold);
   subscribed_ = false;
+}
+
+void FlatPanel::FitScreen() {
+  const float h = UIMgr::Instance ? UIMgr::Instance->CanvasSize().y : kDesignHeight;
+  if (h <= 0) return;
+  if (h < kDesignHeight) {
+    // Drawn for a canvas 1920 high; on a shorter one (a pad) the parts pinned to the edges would
+    // run into the room, so the whole screen shrinks about its centre instead.
+    const float k = h / kDesignHeight;
+    auto tmpl = PanelTemplate::Load("Prefebs/UI/FlatPanel");
+    if (!tmpl || !tmpl->document().contains("children")) return;
+    for (const auto& c : tmpl->document()["children"]) {
+      const std::string name = c.value("name", "");
+      if (name == "bg" || !c.contains("rect") || !c["rect"].contains("pos")) continue;
+      eng::Node* n = Find(name);
+      const auto& pos = c["rect"]["pos"];
+      if (!n || !pos.is_array() || pos.size() != 2 || !pos[0].is_number() || !pos[1].is_number()) continue;
+      n->rect().anchoredPosition = {pos[0].get<float>() * k, pos[1].get<float>() * k};
+      n->localScale = {k, k, 1};
+    }
+    return;
+  }
+  // Taller: the top bar and the sheet stay at their edges; the room with its tabs below it sits
+  // in the middle of the space between them.
+  eng::Node* top = Find("topBar");
+  eng::Node* sheet = Find("sheet");
+  if (!top || !sheet || !roomNode_ || !tabs_) return;
+  const float topEdge = h / 2 - (top->rect().anchoredPosition.y - top->rect().sizeDelta.y / 2);
+  const float bottomEdge = h / 2 + sheet->rect().anchoredPosition.y + sheet->rect().sizeDelta.y / 2;
+  const float roomH = roomNode_->rect().sizeDelta.y, tabsH = tabs_->rect().sizeDelta.y, gap = 10;
+  const float blockTop = (topEdge + (h - bottomEdge)) / 2 - (roomH + gap + tabsH) / 2;
+  roomNode_->rect().anchoredPosition.y = h / 2 - (blockTop + roomH / 2);
+  tabs_->rect().anchoredPosition.y = h / 2 - (blockTop + roomH + gap + tabsH / 2);
 }
 
 void FlatPanel::DestroyPanel() {

@@ -56,6 +56,8 @@ class FlatPanel : public UIPanel {
   PlayerData* Player() const;
   const FlatSpot* Spot() const;
 
+  // Places the parts for the canvas's height.
+  void FitScreen();
   void BuildTabs();
   void RefreshTabs();
   void RefreshTop();
