@@ -49,6 +49,7 @@ const std::vector<PanelClass>& List() {
       panel<MainSceneTipsPanel>("MainSceneTipsPanel"),
       panel<RewardPanel>("RewardPanel"),
       panel<LevelRewardPanel>("LevelRewardPanel"),
+      panel<LevelUpPanel>("LevelUpPanel"),
       panel<MergeNewContainerPanel>("MergeNewContainerPanel"),
       panel<MoreEnergyPanel>("MoreEnergyPanel"),
       panel<PopPanel>("PopPanel"),
