@@ -12,6 +12,7 @@
 #include "ui/PanelParts.h"
 #include "ui/PopPanel.h"
 #include "ui/RewardPanels.h"
+#include "ui/ShopPanel.h"
 #include "ui/UIMgr.h"
 
 using namespace panel_parts;
@@ -64,6 +65,7 @@ void MoreEnergyPanel::Init() {
   buyConfirm_.SetMakesRoom({Require("window/diamondBtn/energyIcon"), Require("window/diamondBtn/gain")});
   OnClick(Require("window/adBtn"), [this] { ClickOnAd(); });
   OnClick(Require("window/closeBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/shopBtn"), [] { ShopPanel::Open(ShopPanel::Tab::Gold, "energy"); });
 }
 
 void MoreEnergyPanel::ClickOnDiamond() {
@@ -130,7 +132,8 @@ void DiamondsShortPanel::InitState(int32_t _need, int32_t _have) {
 void DiamondsShortPanel::ClickShop() {
   if (!UIMgr::Instance || !ShopAvailable()) return;
   ClickHideBtn();
-  if (UIPanel* shop = UIMgr::Instance->getPanel("ShopPanel")) UIMgr::Instance->ShowPanel(shop);
+  // Where diamonds are sold.
+  ShopPanel::Open(ShopPanel::Tab::Offers, "diamonds_short");
 }
 
 DiamondsShortPanel* DiamondsShortPanel::Open(int32_t need, int32_t have) {

@@ -34,6 +34,7 @@
 #include "Raster.h"
 #include "tips_art.h"
 #include "ads_art.h"
+#include "shop_art.h"
 
 // board_art.cpp
 int drawBoardArt(const std::string& out);
@@ -716,6 +717,7 @@ int main(int argc, char** argv) {
     DrawProtectionArt([&](const std::string& name, const Raster& r) { save(name, r); });
     DrawTutorArt([&](const std::string& name, const Raster& r) { save(name, r); });
     DrawCelebrationArt([&](const std::string& name, const Raster& r) { save(name, r); });
+    drawShopArt([&](const std::string& name, const Raster& r) { save(name, r); });
   }
   TTF_Quit();
   IMG_Quit();
