@@ -8,6 +8,7 @@
 #include "common/GameData.h"
 #include "common/GlobalData.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RowLayout.h"
 #include "engine/ui/Image.h"
 #include "ui/OrderRows.h"
 #include "ui/UIMgr.h"
@@ -150,6 +151,17 @@ void CategoryPanel::InitState(int32_t id) {
     categoryParent = producers[i];
   }
   if (eng::Node* p = Find("Window/Producers")) p->setActive(!CategoryIDS.empty());
+  // A long line of producers shrinks to fit its box rather than running past the frame.
+  if (eng::Node* list = Find("Window/Producers/List"); list && !producers.empty()) {
+    float spacing = 0;
+    if (auto* row = list->getComponent<eng::RowLayout>()) spacing = row->spacing;
+    float need = 0;
+    for (eng::Node* cell : producers) need += cell->size().x;
+    need += spacing * static_cast<float>(producers.size() - 1);
+    const float room = list->size().x;
+    const float k = need > room && need > 0 ? room / need : 1.f;
+    list->localScale = {k, k, 1};
+  }
 
   GlobalData* g = CurrentGameData();
   const auto* book = g && g->CellItemDatas ? g->CellItemDatas->GetCollectDatas(species) : nullptr;
