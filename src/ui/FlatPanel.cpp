@@ -17,6 +17,7 @@
 #include "progression/PlayerData.h"
 #include "ui/PanelParts.h"
 #include "ui/PanelTemplate.h"
+#include "ui/ShopPanel.h"
 #include "ui/UIMgr.h"
 
 using panel_parts::Loc;
@@ -492,7 +493,6 @@ void FlatPanel::HideNotice() {
 }
 
 void FlatPanel::OpenShop() {
-  UIMgr* ui = UIMgr::Instance;
-  if (!ui || !PanelFactory::Find(kShopPanel)) return;
-  if (UIPanel* shop = ui->getPanel(kShopPanel)) ui->ShowPanel(shop);
+  // Gold comes in packs with the offers.
+  ShopPanel::Open(ShopPanel::Tab::Offers, "flat");
 }
