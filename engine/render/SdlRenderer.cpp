@@ -213,13 +213,13 @@ SdlRendererBase::Scaled* SdlRendererBase::scaledFor(const Picture& picture, SDL_
   return &scaledLru_.front();
 }
 
-void SdlRendererBase::findSpans(Scaled& e) {
-  const SDL_Surface* src = e.surface;
-  e.rowStart.assign(size_t(src->h) + 1, 0);
-  for (int y = 0; y < src->h; ++y) {
-    const Uint8* row = static_cast<const Uint8*>(src->pixels) + size_t(y) * size_t(src->pitch);
+void SdlRendererBase::findStretches(const uint8_t* pixels, int pitch, int w, int h, std::vector<Span>& spans,
+                                    std::vector<uint32_t>& rowStart) {
+  rowStart.assign(size_t(h) + 1, 0);
+  for (int y = 0; y < h; ++y) {
+    const Uint8* row = pixels + size_t(y) * size_t(pitch);
     int x = 0;
-    while (x < src->w) {
+    while (x < w) {
       const Uint8 a = row[4 * x + 3];
       if (a == 0) {
         ++x;
@@ -227,12 +227,94 @@ void SdlRendererBase::findSpans(Scaled& e) {
       }
       const bool blend = a != 255;
       const int start = x;
-      while (x < src->w && row[4 * x + 3] != 0 && (row[4 * x + 3] != 255) == blend) ++x;
-      e.spans.push_back({start, x - start, blend});
+      while (x < w && row[4 * x + 3] != 0 && (row[4 * x + 3] != 255) == blend) ++x;
+      spans.push_back({start, x - start, blend});
     }
-    e.rowStart[size_t(y) + 1] = uint32_t(e.spans.size());
+    rowStart[size_t(y) + 1] = uint32_t(spans.size());
   }
+}
+
+void SdlRendererBase::findSpans(Scaled& e) {
+  const SDL_Surface* src = e.surface;
+  findStretches(static_cast<const Uint8*>(src->pixels), src->pitch, src->w, src->h, e.spans, e.rowStart);
   e.bytes += e.spans.size() * sizeof(Span) + e.rowStart.size() * sizeof(uint32_t);
+}
+
+namespace {
+// SDL's unscaled blend of one RGBA32 pixel onto another (its MMX sums: each channel of both
+// sides multiplied and shifted apart, the source's alpha kept at 255/256 of itself).
+inline void blendPixel(const Uint8* s, Uint8* d) {
+  const unsigned a = s[3];
+  for (int c = 0; c < 3; ++c) d[c] = Uint8(((s[c] * a) >> 8) + ((d[c] * (255 - a)) >> 8));
+  d[3] = Uint8(((a * 255) >> 8) + ((d[3] * (255 - a)) >> 8));
+}
+}  // namespace
+
+bool SdlRendererBase::unscaledBlendMatches() {
+  static const bool matches = [] {
+    constexpr int w = 256, h = 4;
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* theirs = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    bool same = false;
+    if (src && theirs && ours) {
+      uint32_t seed = 12345;
+      auto next = [&seed] { return Uint8((seed = seed * 1103515245u + 12345u) >> 16); };
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          Uint8* p = static_cast<Uint8*>(src->pixels) + y * src->pitch + 4 * x;
+          Uint8* q = static_cast<Uint8*>(theirs->pixels) + y * theirs->pitch + 4 * x;
+          for (int c = 0; c < 3; ++c) p[c] = next(), q[c] = next();
+          p[3] = Uint8(x), q[3] = next();  // every alpha
+        }
+      std::memcpy(ours->pixels, theirs->pixels, size_t(theirs->pitch) * h);
+      SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+      same = SDL_BlitSurface(src, nullptr, theirs, nullptr) == 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const Uint8* p = static_cast<Uint8*>(src->pixels) + y * src->pitch + 4 * x;
+          Uint8* q = static_cast<Uint8*>(ours->pixels) + y * ours->pitch + 4 * x;
+          if (p[3] == 255)
+            std::memcpy(q, p, 4);
+          else if (p[3] != 0)
+            blendPixel(p, q);
+        }
+      same = same && std::memcmp(ours->pixels, theirs->pixels, size_t(ours->pitch) * h) == 0;
+    }
+    SDL_FreeSurface(src);
+    SDL_FreeSurface(theirs);
+    SDL_FreeSurface(ours);
+    if (!same) spdlog::debug("SDL's unscaled blend sums otherwise here: it draws unscaled see-through copies itself");
+    return same;
+  }();
+  return matches;
+}
+
+void SdlRendererBase::blendUnscaled(const uint8_t* pixels, int pitch, const Stretches& st, const SDL_Rect& src,
+                                    SDL_Surface* target, const SDL_Rect& dst, const SDL_Rect& clip) {
+  const int cx0 = std::max(dst.x, clip.x), cx1 = std::min(dst.x + dst.w, clip.x + clip.w);
+  const int cy0 = std::max(dst.y, clip.y), cy1 = std::min(dst.y + dst.h, clip.y + clip.h);
+  if (cx1 <= cx0 || cy1 <= cy0) return;
+  // The source columns drawn, in picture pixels.
+  const int lo = src.x + (cx0 - dst.x), hi = src.x + (cx1 - dst.x);
+  const int shift = dst.x - src.x;
+  for (int ty = cy0; ty < cy1; ++ty) {
+    const int sy = src.y + (ty - dst.y);
+    const Uint8* srow = pixels + size_t(sy) * size_t(pitch);
+    Uint8* drow = static_cast<Uint8*>(target->pixels) + size_t(ty) * size_t(target->pitch);
+    for (uint32_t k = st.rowStart[size_t(sy)]; k < st.rowStart[size_t(sy) + 1]; ++k) {
+      const Span& span = st.spans[k];
+      const int x0 = std::max(span.x, lo), x1 = std::min(span.x + span.n, hi);
+      if (x1 <= x0) continue;
+      const Uint8* s = srow + size_t(x0) * 4;
+      Uint8* d = drow + size_t(x0 + shift) * 4;
+      if (!span.blend) {
+        std::memcpy(d, s, size_t(x1 - x0) * 4);
+        continue;
+      }
+      for (int x = x0; x < x1; ++x, s += 4, d += 4) blendPixel(s, d);
+    }
+  }
 }
 
 // A scaled copy that blends goes through SDL's generic blitter, which rounds differently from
@@ -411,10 +493,28 @@ bool SdlRendererBase::drawQuadsPrescaled(const Picture& picture, SDL_Texture* te
   for (const Quad& q : quads) {
     SDL_Texture* use = tex;
     const SDL_Rect* src = &q.src;
-    if (q.src.w != q.dst.w || q.src.h != q.dst.h) {
+    const bool white = q.color.r == 255 && q.color.g == 255 && q.color.b == 255 && q.color.a == 255;
+    if (!q.scaled && white && targetRgba && !opaquePicture && unscaledBlendMatches()) {
+      // Most of a see-through picture (a tray, a panel) is wholly opaque or wholly clear: by
+      // stretches those rows are copied or skipped, only the soft pixels blended.
+      auto it = textures_.find(picture.id());
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (it != textures_.end() && SDL_LockTexture(tex, nullptr, &pixels, &pitch) == 0) {
+        Stretches& st = it->second.stretches;
+        if (!st.made) {
+          findStretches(static_cast<const Uint8*>(pixels), pitch, picture.width(), picture.height(), st.spans, st.rowStart);
+          st.made = true;
+        }
+        SDL_RenderFlush(renderer_);
+        blendUnscaled(static_cast<const Uint8*>(pixels), pitch, st, q.src, target, q.dst, clip);
+        SDL_UnlockTexture(tex);
+        continue;
+      }
+    }
+    if (q.scaled) {
       ScaledKey key{picture.id(), picture.version(), q.src.x, q.src.y, q.src.w, q.src.h, q.dst.w, q.dst.h};
       if (Scaled* scaled = scaledFor(picture, tex, key)) {
-        const bool white = q.color.r == 255 && q.color.g == 255 && q.color.b == 255 && q.color.a == 255;
         if (white && targetRgba && scaled->surface && scaled->surface->format->format == SDL_PIXELFORMAT_RGBA32) {
           SDL_RenderFlush(renderer_);
           blendLikeScaledCopy(*scaled, target, q.dst, opaquePicture, clip);
@@ -496,8 +596,14 @@ SDL_Texture* SdlRendererBase::textureFor(const Picture& picture) {
     }
   }
   // A failed picture is remembered too, so the error is logged once, not every frame.
-  textures_[picture.id()] = {tex, picture.version(), frameNo_, SDL_GetTicks64(), picture.reloadable(),
-                             size_t(picture.width()) * size_t(picture.height()) * 4};
+  CachedTexture& made = textures_[picture.id()];
+  made = {};
+  made.texture = tex;
+  made.version = picture.version();
+  made.lastFrame = frameNo_;
+  made.lastMs = SDL_GetTicks64();
+  made.reloadable = picture.reloadable();
+  made.bytes = size_t(picture.width()) * size_t(picture.height()) * 4;
   return tex;
 }
 
@@ -549,7 +655,7 @@ void SdlRendererBase::drawTriangles(const Picture* picture, const std::vector<Ve
   // Upright picture quads in the frame: copied from a picture scaled once to their size. SDL's
   // software path reads an index list corner by corner, so the corners in index order (as
   // sprites and texts give them: four corners, 0 1 2 0 2 3) are the same quads.
-  if ((!outside || exactCuts_) && picture && software_) {
+  if (picture && software_) {
     if (indices.empty()) {
       if (drawQuadsPrescaled(*picture, tex, vertices)) return;
     } else {

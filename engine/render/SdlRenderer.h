@@ -75,8 +75,21 @@ class SdlRendererBase : public Renderer {
   bool exactCuts_ = false;
 
  private:
+  // A stretch of one row of a picture that is wholly opaque or holds see-through
+  // pixels; the fully transparent pixels between stretches are left out.
+  struct Span {
+    int x = 0, n = 0;
+    bool blend = false;
+  };
+  // Row y's stretches are spans[rowStart[y] .. rowStart[y + 1]).
+  struct Stretches {
+    std::vector<Span> spans;
+    std::vector<uint32_t> rowStart;
+    bool made = false;
+  };
   struct CachedTexture {
     SDL_Texture* texture = nullptr;
+    Stretches stretches;  // of a see-through picture, made when it is first copied unscaled
     uint64_t version = 0;
     uint64_t lastFrame = 0;  // the drawn frame that last used it
     uint64_t lastMs = 0;     // and when
@@ -91,12 +104,6 @@ class SdlRendererBase : public Renderer {
   };
   struct ScaledKeyHash {
     size_t operator()(const ScaledKey& k) const;
-  };
-  // A stretch of one row of a scaled picture that is wholly opaque or holds see-through
-  // pixels; the fully transparent pixels between stretches are left out.
-  struct Span {
-    int x = 0, n = 0;
-    bool blend = false;
   };
   struct Scaled {
     ScaledKey key;
@@ -126,6 +133,14 @@ class SdlRendererBase : public Renderer {
   Scaled* scaledFor(const Picture& picture, SDL_Texture* tex, const ScaledKey& key);
   static void freeScaled(Scaled& e);
   static void findSpans(Scaled& e);
+  static void findStretches(const uint8_t* pixels, int pitch, int w, int h, std::vector<Span>& spans,
+                            std::vector<uint32_t>& rowStart);
+  // An unscaled copy of a see-through picture in SDL's own sums, by stretches: transparent
+  // pixels skipped, opaque ones copied. Both RGBA32.
+  static void blendUnscaled(const uint8_t* pixels, int pitch, const Stretches& st, const SDL_Rect& src,
+                            SDL_Surface* target, const SDL_Rect& dst, const SDL_Rect& clip);
+  // Whether SDL's unscaled blend of RGBA32 onto RGBA32 sums as blendUnscaled does (checked once).
+  static bool unscaledBlendMatches();
   static void blendLikeScaledCopy(const Scaled& e, SDL_Surface* target, const SDL_Rect& dst, bool opaque,
                                   const SDL_Rect& clip);
   static void scaledCopy(const uint8_t* pixels, int pitch, const SDL_Rect& src, SDL_Surface* target,

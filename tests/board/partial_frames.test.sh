@@ -36,7 +36,7 @@ cat >"$work/board.qa" <<'QA'
 {"op":"screenshot","path":"board1.png"}
 {"op":"wait","seconds":0.37}
 {"op":"screenshot","path":"board2.png"}
-{"op":"drag","from_cell":[1,1],"to_cell":[2,3]}
+{"op":"drag","from_cell":[3,0],"to_cell":[5,0]}
 {"op":"frames","n":2}
 {"op":"screenshot","path":"board3.png"}
 {"op":"wait","seconds":0.6}
