@@ -342,7 +342,7 @@ std::optional<std::pair<int32_t, int32_t>> ShopPanel::RefillTarget() {
 // ---------------------------------------------------------------- buying
 
 void ShopPanel::BuyOffer(const std::string& catalogueId) {
-  if (busy_) return;
+  if (busy_ || Quiet()) return;
   auto* iap = Pellam::IAPManager::Instance();
   auto it = StoreData::inst ? StoreData::inst->rule.dictShop.find(catalogueId)
                             : decltype(StoreData::inst->rule.dictShop.end()){};
@@ -370,6 +370,7 @@ void ShopPanel::BuyOffer(const std::string& catalogueId) {
 
 void ShopPanel::OnOfferResult(const ShopXML& item, int result) {
   SetBusy(false);
+  quietUntil_ = elapsed_ + kAfterBuySeconds;
   // The card as it stands now: the cards may have been rebuilt while the store worked.
   eng::Node* from = nullptr;
   if (eng::Node* card = Find("window/offers/grid/" + item.itemId)) from = card->find("buyBtn");
@@ -391,7 +392,8 @@ void ShopPanel::OnOfferResult(const ShopXML& item, int result) {
 void ShopPanel::BuyGiftBag() {
   auto* bags = TimeGiftBagData::inst.get();
   PlayerData* p = Player();
-  if (!bags || !p) return;
+  if (!bags || !p || busy_ || Quiet()) return;
+  quietUntil_ = elapsed_ + kAfterBuySeconds;
   const GiftBagData* bag = bags->OfferedBag();
   std::vector<ShopGrantItem> items;
   if (bag)
@@ -414,7 +416,8 @@ void ShopPanel::BuyGiftBag() {
 void ShopPanel::BuyGold(const std::string& goodId) {
   const GoldGood* g = gold_.Find(goodId);
   PlayerData* p = Player();
-  if (!g || !p) return;
+  if (!g || !p || busy_ || Quiet()) return;
+  quietUntil_ = elapsed_ + kAfterBuySeconds;
   eng::Node* card = Find("window/gold/grid/" + goodId);
   eng::Node* from = card ? card->find("buyBtn") : nullptr;
   if (!p->IsEnoughMonetary(MoneyType::goldCoinsMoney, g->price, 0)) {
@@ -519,6 +522,7 @@ void ShopPanel::RefreshTimer() {
 
 void ShopPanel::update(float dt) {
   UIPanel::update(dt);
+  elapsed_ += dt;
   if (!show) return;
   clockCheck_ += dt;
   if (clockCheck_ < 0.2f) return;

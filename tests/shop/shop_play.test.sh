@@ -51,6 +51,9 @@ cat >buy.qa <<QA
 {"op":"wait","seconds":0.4}
 {"op":"expect","path":"shop.tab","equals":"gold"}
 {"op":"expect","path":"shop.gold","equals":["energy_25","energy_100","wake_producer","seed_pouch","bright_stars","gift_box"]}
+# A quick second tap buys nothing more.
+{"op":"tap","node":"$SHOP/gold/grid/energy_25/buyBtn"}
+{"op":"wait","seconds":0.1}
 {"op":"tap","node":"$SHOP/gold/grid/energy_25/buyBtn"}
 {"op":"wait","seconds":0.2}
 {"op":"expect","path":"shop.notice","equals":"UI_Shop_Bought"}
