@@ -58,14 +58,14 @@ void MainScenePanel::Init() {
 
 void MainScenePanel::BindNodes() {
   playerLevel_Lbl = textAt(*this, "level/badge/num");
-  if (eng::Node* n = Find("level/bg/expBar")) playerExp_image = n->getComponent<eng::Image>();
+  playerExp_image = Require<eng::Image>("level/bg/expBar");
   playerExp_Lbl = textAt(*this, "level/bg/expTxt");
-  levelUpAnim = Find("level/levelUpAnim");
+  levelUpAnim = Require("level/levelUpAnim");
   playerStrength_Lbl = textAt(*this, "strength/num");
   playerStrengthCD_Lbl = textAt(*this, "strength/cd");
   playerGold_Lbl = textAt(*this, "coin/num");
   playerDiamond_Lbl = textAt(*this, "diamond/num");
-  giftBtn = Find("buttons/giftBtn");
+  giftBtn = Require("buttons/giftBtn");
   if (giftBtn) giftCount_ = textAt(*this, "buttons/giftBtn/count/num");
 
   onClick(*this, "level", [this] { showLevelUpPanel(); });

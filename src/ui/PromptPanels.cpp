@@ -23,10 +23,10 @@ void MergeNewContainerPanel::Init() {
   bool first = Icon == nullptr && IconName == nullptr;
   UIPanel::Init();
   if (!first) return;
-  Icon = ImageAt(Find("window/Icon"));
-  IconName = TextAt(Find("window/IconName"));
-  OnClick(Find("window/closeBtn"), [this] { ClickHideBtn(); });
-  OnClick(Find("window/okBtn"), [this] { ClickHideBtn(); });
+  Icon = Require<eng::Image>("window/Icon");
+  IconName = Require<eng::Text>("window/IconName");
+  OnClick(Require("window/closeBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/okBtn"), [this] { ClickHideBtn(); });
 }
 
 void MergeNewContainerPanel::InitState(int32_t id) {
@@ -60,12 +60,12 @@ void MoreEnergyPanel::Init() {
   UIPanel::Init();
   if (bound_) return;
   bound_ = true;
-  OnClick(Find("window/diamondBtn"), [this] { ClickOnDiamond(); });
-  buyConfirm_.SetLabel(TextAt(Find("window/diamondBtn/confirm")));
-  buyConfirm_.SetMakesRoom({Find("window/diamondBtn/energyIcon"), Find("window/diamondBtn/gain")});
-  OnClick(Find("window/adBtn"), [this] { ClickOnAd(); });
-  OnClick(Find("window/closeBtn"), [this] { ClickHideBtn(); });
-  OnClick(Find("window/shopBtn"), [] { ShopPanel::Open(ShopPanel::Tab::Gold, "energy"); });
+  OnClick(Require("window/diamondBtn"), [this] { ClickOnDiamond(); });
+  buyConfirm_.SetLabel(Require<eng::Text>("window/diamondBtn/confirm"));
+  buyConfirm_.SetMakesRoom({Require("window/diamondBtn/energyIcon"), Require("window/diamondBtn/gain")});
+  OnClick(Require("window/adBtn"), [this] { ClickOnAd(); });
+  OnClick(Require("window/closeBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/shopBtn"), [] { ShopPanel::Open(ShopPanel::Tab::Gold, "energy"); });
 }
 
 void MoreEnergyPanel::ClickOnDiamond() {
@@ -106,12 +106,12 @@ void DiamondsShortPanel::Init() {
   UIPanel::Init();
   if (bound_) return;
   bound_ = true;
-  des = TextAt(Find("window/des"));
-  hint = TextAt(Find("window/hint"));
-  shopBtn = Find("window/shopBtn");
+  des = Require<eng::Text>("window/des");
+  hint = Require<eng::Text>("window/hint");
+  shopBtn = Require("window/shopBtn");
   OnClick(shopBtn, [this] { ClickShop(); });
-  OnClick(Find("window/okBtn"), [this] { ClickHideBtn(); });
-  OnClick(Find("window/closeBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/okBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/closeBtn"), [this] { ClickHideBtn(); });
 }
 
 bool DiamondsShortPanel::ShopAvailable() { return PanelFactory::Find("ShopPanel") != nullptr; }

@@ -79,9 +79,9 @@ void RewardPanel::Init() {
   if (!first) return;
   for (const char* row : {"window/rewardGrid/row0", "window/rewardGrid/row1", "window/rewardGrid/row2"})
     if (eng::Node* n = Find(row)) rewardGrid.push_back(n);
-  OnClick(Find("window/collectBtn"), [this] { ClickHideBtn(); });
-  OnClick(Find("window/closeBtn"), [this] { ClickHideBtn(); });
-  OnClick(Find("window/doubleBtn"), [this] { DouleRewardBtn(); });
+  OnClick(Require("window/collectBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/closeBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/doubleBtn"), [this] { DouleRewardBtn(); });
 }
 
 void RewardPanel::Show(bool onTop) {
@@ -154,17 +154,17 @@ void LevelRewardPanel::Init() {
   UIPanel::Init();
   if (bound_) return;
   bound_ = true;
-  LevelUpBtn = Find("window/LevelUpBtn");
-  levelLbl = TextAt(Find("window/badge/levelLbl"));
-  levelTitle = TextAt(Find("window/levelTitle"));
-  levelExpLbl = TextAt(Find("window/bar/levelExpLbl"));
-  levelFill = Find("window/bar/levelFill");
-  rewardCellTemplate = Find("window/rewardList/rewardCell");
+  LevelUpBtn = Require("window/LevelUpBtn");
+  levelLbl = Require<eng::Text>("window/badge/levelLbl");
+  levelTitle = Require<eng::Text>("window/levelTitle");
+  levelExpLbl = Require<eng::Text>("window/bar/levelExpLbl");
+  levelFill = Require("window/bar/levelFill");
+  rewardCellTemplate = Require("window/rewardList/rewardCell");
   if (templateData.contains("levelBtnSp") && eng::services().resources)
     for (const auto& p : templateData["levelBtnSp"])
       if (p.is_string()) levelBtnSp.push_back(eng::services().resources->loadPicture(p.get<std::string>()));
   OnClick(LevelUpBtn, [this] { getReward(); });
-  OnClick(Find("window/closeBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/closeBtn"), [this] { ClickHideBtn(); });
 }
 
 void LevelRewardPanel::InitWindow() {
