@@ -60,8 +60,12 @@ check(d[1]["selected"] == [3, 4] and d[1]["player"]["energy"] == d[0]["player"][
 check(d[2]["player"]["energy"] == d[0]["player"]["energy"] - 1, "producing did not cost one energy")
 check(d[2]["board"][3][4]["curStock"] == 4, "the producer's stock did not fall to 4")
 product = d[2]["board"][3][3]
-check(d[0]["board"][3][3] is None and product and product["id"] in (10401, 10701, 20101),
-      f"no product of 10104 on [3,3]: {product}")
+# What 10104 may produce, as the catalogue says ("id:weight|id:weight").
+rows = json.load(open(os.path.join(content, "mergeitemdata.json"), encoding="utf-8-sig"))
+made = {int(p.split(":")[0]) for r in rows if str(r.get("id")) == "10104" for p in str(r.get("production", "")).split("|") if p}
+check(bool(made), "the catalogue has no production for 10104")
+check(d[0]["board"][3][3] is None and product and product["id"] in made,
+      f"no product of 10104 on [3,3]: {product} (it makes {sorted(made)})")
 
 # 2. Merge: [1,4] onto [2,5] makes one 10102.
 check(d[3]["board"][1][4] is None and d[3]["board"][2][5]["id"] == 10102, "the two 10101 did not merge")

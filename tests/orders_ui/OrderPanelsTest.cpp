@@ -280,6 +280,16 @@ TEST_F(OrderPanelsTest, TheStripFollowsTheBoard) {
   UITaskItem* partial = strip->OrderItemAt(1)->items.at(0);
   EXPECT_EQ(partial->NumberText(), "1/2");
   EXPECT_FALSE(partial->finished);
+  // More on the board than the order asks for: the row shows what it needs, never more.
+  Put({2, 0}, 10401);
+  Put({3, 0}, 10401);
+  Put({4, 0}, 10401);
+  partial = strip->OrderItemAt(0)->items.at(0)->info.itemID == 10401 ? strip->OrderItemAt(0)->items.at(0)
+                                                                     : strip->OrderItemAt(1)->items.at(0);
+  ASSERT_EQ(partial->info.itemID, 10401);
+  EXPECT_EQ(partial->NumberText(), "2/2") << "4 held, 2 needed";
+  EXPECT_TRUE(partial->finished);
+  for (Index at : {Index{2, 0}, Index{3, 0}, Index{4, 0}}) cells()->SellData(at);
 
   cells()->SellData({0, 0});
   EXPECT_FALSE(strip->AttentionShown());
