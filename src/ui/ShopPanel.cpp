@@ -22,6 +22,7 @@
 #include "monetisation/TimeGiftBagData.h"
 #include "progression/PlayerData.h"
 #include "ui/DailyGiftPanels.h"
+#include "ui/MainScenePanel.h"
 #include "ui/PanelParts.h"
 #include "ui/PopPanel.h"
 #include "ui/UIMgr.h"
@@ -488,7 +489,7 @@ void ShopPanel::Notice(const std::string& key) {
 
 void ShopPanel::FlyGrant(const std::vector<ShopGrantItem>& items, eng::Node* from) {
   auto* tweens = eng::services().tweens;
-  UIPanel* h = hud();
+  auto* h = dynamic_cast<MainScenePanel*>(hud());
   if (!tweens || !h || !from || !UIMgr::Instance || !UIMgr::Instance->MainCanvasRect) return;
   for (const auto& g : items) {
     const char* target = g.IsGold()       ? "coin/bg"
@@ -497,6 +498,16 @@ void ShopPanel::FlyGrant(const std::vector<ShopGrantItem>& items, eng::Node* fro
                                           : "buttons/giftBtn/Image";
     eng::Node* to = h->Find(target);
     if (!to || !to->activeInHierarchy()) continue;
+    // The counter shows the amount before the grant until the last icon lands; then whatever
+    // the purse holds by then (another change meanwhile is not lost).
+    eng::Text* counter = g.IsGold() ? h->playerGold_Lbl : g.IsDiamonds() ? h->playerDiamond_Lbl
+                                                       : g.IsEnergy()   ? h->playerStrength_Lbl
+                                                                        : nullptr;
+    PlayerData* p = Player();
+    if (counter && p) {
+      const int32_t now = g.IsGold() ? p->GoldNum() : g.IsDiamonds() ? p->DiamondsNum() : p->StrengthNum();
+      counter->setText(std::to_string(now - g.count));
+    }
     const int icons = std::clamp(g.count / 20, 1, kMaxFlyIcons);
     for (int i = 0; i < icons; ++i) {
       eng::Node* n = UIMgr::Instance->MainCanvasRect->createChild("ShopFly");
@@ -507,9 +518,22 @@ void ShopPanel::FlyGrant(const std::vector<ShopGrantItem>& items, eng::Node* fro
       setIcon(img, g);
       eng::Vec3 start = from->worldPosition();
       n->setWorldPosition({start.x + static_cast<float>(i * 18 - icons * 9), start.y, start.z});
+      const bool last = i == icons - 1;
+      const bool gold = g.IsGold(), diamonds = g.IsDiamonds(), energy = g.IsEnergy();
       tweens->moveWorld(n, to->worldPosition(), kFlySeconds + 0.06f * static_cast<float>(i))
           .setEase(eng::Ease::InQuad)
-          .onComplete([n] { n->destroy(); });
+          .onComplete([n, last, gold, diamonds, energy] {
+            // The node goes last: destroying it releases this callback.
+            auto* hud = dynamic_cast<MainScenePanel*>(UIPanelMgr::Instance().getPanel("MainScenePanel"));
+            PlayerData* p = Player();
+            if (last && hud && p) {
+              if (gold) hud->refeshGold(p->GoldNum());
+              if (diamonds) hud->refeshDiamond(p->DiamondsNum());
+              if (energy) hud->refreshStrength(p->StrengthNum());
+              PlaySound("effect_Coins");
+            }
+            n->destroy();
+          });
     }
   }
 }

@@ -30,7 +30,8 @@ cat >buy.qa <<QA
 {"op":"wait","seconds":0.1}
 {"op":"tap","x":700,"y":1200}
 {"op":"expect","path":"player.diamonds","equals":5}
-{"op":"wait","seconds":2}
+# The store answers after 1.5 s; the diamonds fly to the HUD's counter, which counts them on landing.
+{"op":"wait","seconds":2.5}
 {"op":"expect","path":"shop.busy","equals":false}
 {"op":"expect","path":"shop.notice","equals":"UI_Shop_Complete"}
 {"op":"expect","path":"player.diamonds","equals":65}
@@ -39,7 +40,7 @@ cat >buy.qa <<QA
 {"op":"expect","path":"hud.diamonds","equals":"65"}
 # The once-only housewarming bundle: bought, then gone.
 {"op":"tap","node":"$SHOP/offers/featured/buyBtn"}
-{"op":"wait","seconds":2}
+{"op":"wait","seconds":2.5}
 {"op":"expect","path":"shop.notice","equals":"UI_Shop_Complete"}
 {"op":"expect","path":"player.gold","equals":1000}
 {"op":"expect","path":"player.diamonds","equals":165}
