@@ -29,7 +29,7 @@ namespace {
 
 constexpr float kRoomW = 1080, kRoomH = 1240;
 constexpr float kDesignHeight = 1920;
-constexpr float kTabStep = 262;
+constexpr float kTabStep = 262, kTabsWidth = 1060;
 // The visitor's line stays this long after the room is shown or something is placed.
 constexpr float kTalkSeconds = 4;
 
@@ -206,8 +206,11 @@ void FlatPanel::BuildTabs() {
     if (!tab) return;
     tab->setName(rooms[i].id);
     tab->setActive(true);
-    float offset = (static_cast<float>(i) - (static_cast<float>(rooms.size()) - 1) / 2) * kTabStep;
+    // More rooms than fit at full width share the row.
+    const float step = std::min(kTabStep, kTabsWidth / static_cast<float>(rooms.size()));
+    float offset = (static_cast<float>(i) - (static_cast<float>(rooms.size()) - 1) / 2) * step;
     tab->rect().anchoredPosition = {offset, 0};
+    tab->rect().sizeDelta.x = std::min(tab->rect().sizeDelta.x, step - 12);
     setText(panel_parts::TextAt(tab->find("label")), Loc(rooms[i].name));
     panel_parts::OnClick(tab, [this, i] {
       panel_parts::PlaySound("effect_Select");
