@@ -17,7 +17,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-play: build
+# Only the game and what it loads (the built-in packages): no test programs, tools or benchmarks.
+play: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target petalune
 	./$(BUILD)/app/petalune $(ARGS)
 
 test: build

@@ -323,8 +323,10 @@ void CellDataMgr::ReduceCurStock(Index index) {
     else
       spdlog::error("CellDataMgr: no player data to take the energy of a production from");
   }
+  const bool rests = kind == DataType::Container && d->CurStock == 0;
   if (kind != DataType::Container && d->CurStock == 0) DeleteData(index, true);
   WriteData();
+  if (rests && onProducerEmptied) onProducerEmptied(index);
 }
 
 void CellDataMgr::UpdatDataShowType(Index index, ShowType show) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ class CellDataMgr {
   ItemRules& Rules() const { return rules_; }
 
   static bool IsRange(Index i) { return i.X >= 0 && i.X < kColumns && i.Y >= 0 && i.Y < kRows; }
+
+  // Called after a recovering producer gave its last unit and started to rest.
+  static inline std::function<void(Index)> onProducerEmptied;
 
   // --- questions
   const Grid& Datas() const { return _datas; }

@@ -324,6 +324,20 @@ bool MergeGameManager::SkillRecover(int32_t skipCost, const CellData& data, Inde
   return true;
 }
 
+bool MergeGameManager::RefillForGold(Index index, int32_t price) {
+  const CellData* d = cellDataMgr ? cellDataMgr->GetCellData(index) : nullptr;
+  if (!d || !playerData || !IsResting(*d) || price < 1) return false;
+  if (!playerData->ReduceMonetart(MoneyType::goldCoinsMoney, price, 0)) return false;
+  cellDataMgr->SkipRecoverData(index);
+  view_->SkipRecoverItem(index);
+  OnClickSendMainScebeTipsPanel(cellDataMgr->GetCellData(index), index);
+  return true;
+}
+
+bool MergeGameManager::IsResting(const CellData& d) {
+  return d.IsFreeContainer() && d.CurStock == 0 && d.RecoverAllTimeNode > ClientTimer::CurTimeStamp();
+}
+
 int32_t MergeGameManager::SkipCost(int64_t endMs, int32_t totalSeconds, int32_t skipcost, int64_t now) {
   if (totalSeconds <= 0 || endMs <= now) return 0;
   float all = static_cast<float>(totalSeconds);

@@ -218,11 +218,12 @@ void ADSStateManager::ShowRewardAd(const std::string& rewardType, std::function<
   VantEventObject(VantEventType::Click, "gameindex", "reward_request", "content")
       .addString("position", rewardType)
       .SentEvent();
-  ads->ShowRewardVideo(rewardType);
   lastTime = gameTime ? gameTime() : 0;
+  // All set before the request: a bridge may answer from inside it.
   RewardedCompletedCallBack = onComplete ? std::function<void()>([onComplete] { onComplete(true); }) : nullptr;
   showing_ = true;
   if (pauseMusic) pauseMusic();
+  ads->ShowRewardVideo(rewardType);
   int32_t n = PlayerSaving::getInteger("firstReward", 0) + 1;
   PlayerSaving::setInteger("firstReward", n);
   KeyEventMgr::Report("reward_num", static_cast<float>(n), -1);

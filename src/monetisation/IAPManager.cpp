@@ -104,6 +104,7 @@ bool IAPManager::BuyProduct(std::shared_ptr<ShopXML> shopitem, const std::string
   }
   nowItem = std::move(shopitem);
   reason = why;
+  lastFailure.reset();
   callback = std::move(cb);
   callback_values = values;
   return_complete = false;
@@ -174,6 +175,7 @@ BillingProcessResult IAPManager::ProcessPurchase(const BillingPurchase& purchase
 void IAPManager::OnPurchaseFailed(const std::string& productId, BillingPurchaseFailure why) {
   spdlog::info("------> OnPurchaseFailed .{},{}", productId, BillingPurchaseFailureName(why));
   return_complete = true;
+  lastFailure = why;
   if (nowItem) {
     if (nowItem->id != productId) spdlog::error("不可能出现 - OnPurchaseFailed.{},{}", productId, nowItem->id);
     finishCallback(0);
@@ -184,6 +186,10 @@ void IAPManager::OnPurchaseFailed(const std::string& productId, BillingPurchaseF
 
 void IAPManager::OnPurchaseDeferred(const std::string& productId) {
   spdlog::info("Purchase deferred: {}", productId);
+  // The store reports the purchase when it is approved (ProcessPurchase finds the offer by its
+  // product id then); meanwhile the player may buy something else.
+  return_complete = true;
+  if (nowItem) finishCallback(kDeferred);
 }
 
 void IAPManager::OnPurchaseResultCN(const std::string& productId) {

@@ -203,7 +203,10 @@ void StoreData::StartUp(eng::Node* host) {
       }
       Pellam::IAPManager::Instance()->BuyProduct(it->second, "billingBuyAtStart", nullptr, "");
     };
-    iap->RefreshShopPanel = [data] { data->GetGiftBag(); };
+    iap->RefreshShopPanel = [data] {
+      data->GetGiftBag();
+      if (onPurchased) onPurchased();
+    };
     iap->FinishPendingPurchase();
   }, host);
 }

@@ -10,6 +10,8 @@
 #include "common/JsonRead.h"
 #include "common/PlayerSaving.h"
 #include "engine/core/JsonDepth.h"
+#include "monetisation/ShopContent.h"
+#include "progression/PlayerData.h"
 
 namespace {
 
@@ -222,4 +224,31 @@ void TimeGiftBagData::CheckTrigger(int32_t conditionType) {
   if (!current_) return;
   current_->SetConditionData(c);
   current_->StartCountDown();
+}
+
+std::unique_ptr<TimeGiftBagData> TimeGiftBagData::inst;
+
+::GiftBagData* TimeGiftBagData::OfferedBag() const {
+  if (!current_ || current_->IsBuy() || !current_->IsTrigger()) return nullptr;
+  // A bag whose end has passed is over even before its countdown's last step has run.
+  return current_->RuleTimeKey() > ClientTimer::CurTimeStamp() ? current_ : nullptr;
+}
+
+int64_t TimeGiftBagData::OfferedMillisLeft() const {
+  const ::GiftBagData* b = OfferedBag();
+  return b ? std::max<int64_t>(0, b->RuleTimeKey() - ClientTimer::CurTimeStamp()) : 0;
+}
+
+TimeGiftBagData::BuyResult TimeGiftBagData::BuyOffered(PlayerData& player) {
+  ::GiftBagData* bag = OfferedBag();
+  if (!bag) return BuyResult::NotOffered;
+  const int32_t cost = std::max(0, bag->CostNum);
+  if (!player.ReduceMonetart(MoneyType::diamondsMoney, 0, cost)) return BuyResult::NotEnoughDiamonds;
+  std::vector<ShopGrantItem> items;
+  for (const auto& i : bag->Items) items.push_back({i.ItemName, i.ItemNum});
+  ShopGrant::Apply(player, items);
+  spdlog::info("gift bag {} bought for {} diamonds", bag->Id, cost);
+  TGAEventObject("level_gift_buy").addInt("id", bag->Id).SentEvent();
+  bag->BuyFinish();
+  return BuyResult::Bought;
 }

@@ -101,6 +101,7 @@ void PlayerStrengthData::Init() {
     _recoverTimeNode.erase(_recoverTimeNode.begin(), firstPending);
     SaveList();
   }
+  recoveredAtStart = due;
   RecoverAddStrength(due);
   if (StrengthNum < StrengthMax) {
     spdlog::error("体力不满启动计时器...");

@@ -12,6 +12,7 @@
 #include "shell/ProtectionWiring.h"
 #include "shell/ReportsWiring.h"
 #include "shell/SavingWiring.h"
+#include "shell/ShopWiring.h"
 #include "tutorial/TutorMgr.h"
 #include "ui/MainScenePanel.h"
 #include "ui/UIMgr.h"
@@ -63,6 +64,7 @@ const std::vector<Feature>& All() {
       {"guide", nullptr,
        [](const GlobalData*) { return TutorMgr::instance ? Section(GameDump::Guide(*TutorMgr::instance)) : Section(); }},
       {"flat", FlatWiring::Connect, [](const GlobalData*) { return present(FlatWiring::Dump()); }},
+      {"shop", ShopWiring::Connect, [](const GlobalData*) { return present(ShopWiring::Dump()); }},
       {"protection", ProtectionWiring::Connect, nullptr},
       {"reports", ReportsWiring::Connect, nullptr},
       {"saving", SavingWiring::Connect, [](const GlobalData*) { return present(SavingWiring::Dump()); }},

@@ -25,6 +25,7 @@
 #include "persistence/UserData.h"
 #include "protection/AntiAddictionMgr.h"
 #include "shell/NonDestroyObj.h"
+#include "shell/ShopWiring.h"
 #include "shell/StartupTiming.h"
 #include "ui/LanaguageManager.h"
 #include "ui/SplashPanel.h"
@@ -121,6 +122,7 @@ void MainGameLogic::FinishStartup() {
   // The store exists from the start, with no screen yet, so a purchase the last run accepted
   // but did not grant is granted now.
   guarded("StoreData.StartUp", [] { StoreData::StartUp(); });
+  guarded("ShopWiring.StartUp", [] { ShopWiring::StartUp(); });
   StartupTiming::MarkLoadFinish();
   if (auto* splash = dynamic_cast<SplashSceneState*>(m_sceneStateController->getState())) splash->loadFinish = true;
 }

@@ -6,6 +6,7 @@
 #include "board/MergeGameManager.h"
 #include "common/PlayerSaving.h"
 #include "content/CommonUtil.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Services.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneManager.h"
@@ -13,6 +14,7 @@
 #include "orders/TaskMgr.h"
 #include "shell/BoardScreenWiring.h"
 #include "shell/MainGameLogic.h"
+#include "shell/ShopWiring.h"
 #include "tutorial/GuideScript.h"
 #include "tutorial/TutorMgr.h"
 #include "ui/AnimMgr.h"
@@ -61,6 +63,7 @@ void MainSceneState::StateBegin() {
   guide_ = std::make_unique<GuideScript>();
   if (!guide_->Begin()) OpenTipsBarAndStrip();
   StartBoard();
+  ShopWiring::OnBoardScreen();
 }
 
 void MainSceneState::StartBoard() {
@@ -109,6 +112,7 @@ bool MainSceneState::GuideRunning() const { return guide_ && (!guide_->tutorFini
 
 void MainSceneState::StateUpdate() {
   if (guide_) guide_->StateUpdate();
+  ShopWiring::Tick(eng::frameTime().deltaTime);
 }
 
 void MainSceneState::StateEnd() {

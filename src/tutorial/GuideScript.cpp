@@ -55,7 +55,7 @@ eng::Node* HudCharacter() {
 
 eng::Node* HudExpBar() {
   auto* hud = Shown<MainScenePanel>("MainScenePanel");
-  return hud ? hud->Find("level/bg") : nullptr;
+  return hud ? hud->Require("level/bg") : nullptr;
 }
 
 const char* TextOf(int step) {

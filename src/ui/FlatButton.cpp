@@ -42,7 +42,7 @@ void FlatButton::Open() {
   panel_parts::PlaySound("effect_Button");
   // The hint has been followed: it goes rather than linger over the flat.
   if (auto* pop = dynamic_cast<PopPanel*>(UIPanelMgr::Instance().getPanel("PopPanel"));
-      pop && pop->show && pop->content && pop->content->text() == panel_parts::Loc("UI_Flat_NewRoom"))
+      pop && pop->show && pop->content && !hintText_.empty() && pop->content->text() == hintText_)
     pop->DestroyPanel();
   if (UIPanel* p = ui->getPanel("FlatPanel")) ui->ShowPanel(p);
 }
@@ -82,8 +82,14 @@ void FlatButton::Hint(FlatDecor& d, int32_t s) {
   if ((busy && busy()) || popUpShown() || !UIMgr::Instance) return;
   if (UIPanel* fp = UIPanelMgr::Instance().getPanel("FlatPanel"); fp && fp->show) return;
   PlayerSaving::setInteger(kHintKey, open);
+  // Names the room that opened last.
+  std::string room;
+  for (const auto& r : d.Rules().rooms)
+    if (r.IsOpen(s)) room = panel_parts::Loc(r.name);
+  hintText_ = panel_parts::Loc("UI_Flat_NewRoom");
+  if (auto at = hintText_.find("{0}"); at != std::string::npos) hintText_.replace(at, 3, room);
   if (auto* pop = dynamic_cast<PopPanel*>(UIMgr::Instance->getPanel("PopPanel"))) {
     UIMgr::Instance->ShowPanel(pop);
-    pop->SetContent(panel_parts::Loc("UI_Flat_NewRoom"), kHintSeconds);
+    pop->SetContent(hintText_, kHintSeconds);
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <string>
 
 #include "engine/scene/Node.h"
 
@@ -23,6 +24,7 @@ class FlatButton : public eng::Component {
 
  private:
   void Hint(FlatDecor& decor, int32_t stage);
+  std::string hintText_;
   float sinceCheck_ = 0;
   bool news_ = false;
   bool bound_ = false;

@@ -17,6 +17,7 @@
 #include "progression/PlayerData.h"
 #include "ui/PanelParts.h"
 #include "ui/PanelTemplate.h"
+#include "ui/ShopPanel.h"
 #include "ui/UIMgr.h"
 
 using panel_parts::Loc;
@@ -27,7 +28,8 @@ std::function<int32_t()> FlatPanel::stageSource;
 namespace {
 
 constexpr float kRoomW = 1080, kRoomH = 1240;
-constexpr float kTabStep = 262;
+constexpr float kDesignHeight = 1920;
+constexpr float kTabStep = 262, kTabsWidth = 1060;
 // The visitor's line stays this long after the room is shown or something is placed.
 constexpr float kTalkSeconds = 4;
 
@@ -84,27 +86,28 @@ void FlatPanel::Init() {
   bool firstInit = moveParent == nullptr;
   UIPanel::Init();
   if (!firstInit) return;
-  roomNode_ = Find("room");
-  spots_ = Find("room/spots");
-  character_ = Find("room/character");
-  bubble_ = Find("room/bubble");
-  talk_ = panel_parts::TextAt(Find("room/bubble/talk"));
-  lockCover_ = Find("room/lockCover");
-  lockTxt_ = panel_parts::TextAt(Find("room/lockCover/lockTxt"));
-  tabs_ = Find("tabs");
-  cards_ = Find("sheet/cards");
-  placeBtn_ = Find("sheet/placeBtn");
-  placeLbl_ = panel_parts::TextAt(Find("sheet/placeBtn/label"));
-  notice_ = Find("sheet/notice");
-  noticeTxt_ = panel_parts::TextAt(Find("sheet/notice/txt"));
-  shopBtn_ = Find("sheet/notice/shopBtn");
-  hint_ = Find("sheet/hint");
-  spotName_ = panel_parts::TextAt(Find("sheet/spotName"));
-  gold_ = panel_parts::TextAt(Find("topBar/gold/num"));
-  progress_ = panel_parts::TextAt(Find("topBar/progress"));
+  roomNode_ = Require("room");
+  spots_ = Require("room/spots");
+  character_ = Require("room/character");
+  bubble_ = Require("room/bubble");
+  talk_ = Require<eng::Text>("room/bubble/talk");
+  lockCover_ = Require("room/lockCover");
+  lockTxt_ = Require<eng::Text>("room/lockCover/lockTxt");
+  tabs_ = Require("tabs");
+  cards_ = Require("sheet/cards");
+  placeBtn_ = Require("sheet/placeBtn");
+  placeLbl_ = Require<eng::Text>("sheet/placeBtn/label");
+  notice_ = Require("sheet/notice");
+  noticeTxt_ = Require<eng::Text>("sheet/notice/txt");
+  shopBtn_ = Require("sheet/notice/shopBtn");
+  hint_ = Require("sheet/hint");
+  spotName_ = Require<eng::Text>("sheet/spotName");
+  gold_ = Require<eng::Text>("topBar/gold/num");
+  progress_ = Require<eng::Text>("topBar/progress");
   if (!roomNode_ || !spots_ || !tabs_ || !cards_ || !placeBtn_ || !notice_)
     spdlog::error("FlatPanel: the template lacks a part of the room, tabs or sheet");
-  panel_parts::OnClick(Find("topBar/backBtn"), [this] { ClickHideBtn(); });
+  FitScreen();
+  panel_parts::OnClick(Require("topBar/backBtn"), [this] { ClickHideBtn(); });
   panel_parts::OnClick(placeBtn_, [this] { Place(); });
   panel_parts::OnClick(shopBtn_, [this] { OpenShop(); });
   if (!subscribed_) {
@@ -114,10 +117,53 @@ void FlatPanel::Init() {
   BuildTabs();
 }
 
-void FlatPanel::DestroyPanel() {
+void FlatPanel::Unsubscribe() {
   if (subscribed_) EventDispatcher::UnRegister(EventName::Monetary_Gold_Refresh, this, &FlatPanel::refreshGold);
   subscribed_ = false;
+}
+
+void FlatPanel::FitScreen() {
+  const float h = UIMgr::Instance ? UIMgr::Instance->CanvasSize().y : kDesignHeight;
+  if (h <= 0) return;
+  if (h < kDesignHeight) {
+    // Drawn for a canvas 1920 high; on a shorter one (a pad) the parts pinned to the edges would
+    // run into the room, so the whole screen shrinks about its centre instead.
+    const float k = h / kDesignHeight;
+    auto tmpl = PanelTemplate::Load("Prefebs/UI/FlatPanel");
+    if (!tmpl || !tmpl->document().contains("children")) return;
+    for (const auto& c : tmpl->document()["children"]) {
+      const std::string name = c.value("name", "");
+      if (name == "bg" || !c.contains("rect") || !c["rect"].contains("pos")) continue;
+      eng::Node* n = Find(name);
+      const auto& pos = c["rect"]["pos"];
+      if (!n || !pos.is_array() || pos.size() != 2 || !pos[0].is_number() || !pos[1].is_number()) continue;
+      n->rect().anchoredPosition = {pos[0].get<float>() * k, pos[1].get<float>() * k};
+      n->localScale = {k, k, 1};
+    }
+    return;
+  }
+  // Taller: the top bar and the sheet stay at their edges; the room with its tabs below it sits
+  // in the middle of the space between them.
+  eng::Node* top = Find("topBar");
+  eng::Node* sheet = Find("sheet");
+  if (!top || !sheet || !roomNode_ || !tabs_) return;
+  const float topEdge = h / 2 - (top->rect().anchoredPosition.y - top->rect().sizeDelta.y / 2);
+  const float bottomEdge = h / 2 + sheet->rect().anchoredPosition.y + sheet->rect().sizeDelta.y / 2;
+  const float roomH = roomNode_->rect().sizeDelta.y, tabsH = tabs_->rect().sizeDelta.y, gap = 10;
+  const float blockTop = (topEdge + (h - bottomEdge)) / 2 - (roomH + gap + tabsH) / 2;
+  roomNode_->rect().anchoredPosition.y = h / 2 - (blockTop + roomH / 2);
+  tabs_->rect().anchoredPosition.y = h / 2 - (blockTop + roomH + gap + tabsH / 2);
+}
+
+void FlatPanel::DestroyPanel() {
+  Unsubscribe();
   UIPanel::DestroyPanel();
+}
+
+void FlatPanel::onDestroy() {
+  // However the panel goes (its layer torn down too), the gold event must not reach it after.
+  Unsubscribe();
+  UIPanel::onDestroy();
 }
 
 void FlatPanel::refreshGold(int32_t gold) {
@@ -160,8 +206,11 @@ void FlatPanel::BuildTabs() {
     if (!tab) return;
     tab->setName(rooms[i].id);
     tab->setActive(true);
-    float offset = (static_cast<float>(i) - (static_cast<float>(rooms.size()) - 1) / 2) * kTabStep;
+    // More rooms than fit at full width share the row.
+    const float step = std::min(kTabStep, kTabsWidth / static_cast<float>(rooms.size()));
+    float offset = (static_cast<float>(i) - (static_cast<float>(rooms.size()) - 1) / 2) * step;
     tab->rect().anchoredPosition = {offset, 0};
+    tab->rect().sizeDelta.x = std::min(tab->rect().sizeDelta.x, step - 12);
     setText(panel_parts::TextAt(tab->find("label")), Loc(rooms[i].name));
     panel_parts::OnClick(tab, [this, i] {
       panel_parts::PlaySound("effect_Select");
@@ -447,7 +496,6 @@ void FlatPanel::HideNotice() {
 }
 
 void FlatPanel::OpenShop() {
-  UIMgr* ui = UIMgr::Instance;
-  if (!ui || !PanelFactory::Find(kShopPanel)) return;
-  if (UIPanel* shop = ui->getPanel(kShopPanel)) ui->ShowPanel(shop);
+  // Gold comes in packs with the offers.
+  ShopPanel::Open(ShopPanel::Tab::Offers, "flat");
 }

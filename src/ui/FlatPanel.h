@@ -31,6 +31,7 @@ class FlatPanel : public UIPanel {
   void Init() override;
   void Show(bool onTop) override;
   void DestroyPanel() override;
+  void onDestroy() override;
   void update(float dt) override;
 
   // Room by index in the flat's list; a closed room shows its padlock and opening stage.
@@ -55,6 +56,8 @@ class FlatPanel : public UIPanel {
   PlayerData* Player() const;
   const FlatSpot* Spot() const;
 
+  // Places the parts for the canvas's height.
+  void FitScreen();
   void BuildTabs();
   void RefreshTabs();
   void RefreshTop();
@@ -65,6 +68,7 @@ class FlatPanel : public UIPanel {
   void HideNotice();
   void PopIn(eng::Node* item);
   void refreshGold(int32_t gold);
+  void Unsubscribe();
 
   size_t room_ = 0;
   float talkLeft_ = 0;

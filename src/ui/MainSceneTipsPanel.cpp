@@ -11,7 +11,6 @@
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "monetisation/ADSStateManager.h"
 #include "orders/TaskMgr.h"
 #include "progression/PlayerData.h"
 #include "ui/PanelParts.h"
@@ -27,32 +26,32 @@ void MainSceneTipsPanel::Init() {
 void MainSceneTipsPanel::Bind() {
   if (bound_) return;
   bound_ = true;
-  cellTips = Find("cellTips");
-  emptyContainerTips = Find("emptyContainerTips");
-  taskCompleteTips = Find("taskCompleteTips");
-  nameLbl = TextAt(Find("cellTips/nameLbl"));
-  descriptionLbl = TextAt(Find("cellTips/descriptionLbl"));
-  categoryBtn = Find("cellTips/categoryBtn");
-  sellBtn = Find("cellTips/sellBtn");
-  unlockBtn = Find("cellTips/unlockBtn");
-  sellContent = TextAt(Find("cellTips/sellBtn/sellContent"));
-  unlockContent = TextAt(Find("cellTips/unlockBtn/unlockContent"));
-  freeSpeedBtn = Find("emptyContainerTips/freeBtn");
-  skipBtn = Find("emptyContainerTips/skipBtn");
-  taskCellTemplate = Find("taskCompleteTips/cells/cell");
-  taskContent = TextAt(Find("taskCompleteTips/taskContent"));
-  characterImage = ImageAt(Find("taskCompleteTips/characterImage"));
-  emptyTitle = TextAt(Find("emptyContainerTips/emptyTitle"));
-  skipContent = TextAt(Find("emptyContainerTips/skipBtn/skipContent"));
-  sellConfirm_.SetLabel(TextAt(Find("cellTips/sellBtn/label")));
-  unlockConfirm_.SetLabel(TextAt(Find("cellTips/unlockBtn/label")));
-  skipConfirm_.SetLabel(TextAt(Find("emptyContainerTips/skipBtn/label")));
+  cellTips = Require("cellTips");
+  emptyContainerTips = Require("emptyContainerTips");
+  taskCompleteTips = Require("taskCompleteTips");
+  nameLbl = Require<eng::Text>("cellTips/nameLbl");
+  descriptionLbl = Require<eng::Text>("cellTips/descriptionLbl");
+  categoryBtn = Require("cellTips/categoryBtn");
+  sellBtn = Require("cellTips/sellBtn");
+  unlockBtn = Require("cellTips/unlockBtn");
+  sellContent = Require<eng::Text>("cellTips/sellBtn/sellContent");
+  unlockContent = Require<eng::Text>("cellTips/unlockBtn/unlockContent");
+  freeSpeedBtn = Require("emptyContainerTips/freeBtn");
+  skipBtn = Require("emptyContainerTips/skipBtn");
+  taskCellTemplate = Require("taskCompleteTips/cells/cell");
+  taskContent = Require<eng::Text>("taskCompleteTips/taskContent");
+  characterImage = Require<eng::Image>("taskCompleteTips/characterImage");
+  emptyTitle = Require<eng::Text>("emptyContainerTips/emptyTitle");
+  skipContent = Require<eng::Text>("emptyContainerTips/skipBtn/skipContent");
+  sellConfirm_.SetLabel(Require<eng::Text>("cellTips/sellBtn/label"));
+  unlockConfirm_.SetLabel(Require<eng::Text>("cellTips/unlockBtn/label"));
+  skipConfirm_.SetLabel(Require<eng::Text>("emptyContainerTips/skipBtn/label"));
   OnClick(categoryBtn, [this] { ShowCategoryPanle(); });
   OnClick(sellBtn, [this] { SellItem(); });
   OnClick(unlockBtn, [this] { UnlockItem(); });
   OnClick(freeSpeedBtn, [this] { freeBtn(); });
   OnClick(skipBtn, [this] { SkipBtn(); });
-  OnClick(Find("taskCompleteTips/goBtn"), [this] { ShowTaskPanel(); });
+  OnClick(Require("taskCompleteTips/goBtn"), [this] { ShowTaskPanel(); });
   if (taskCompleteTips) {
     taskStartYPos = taskCompleteTips->rect().anchoredPosition.y;
     taskCompleteTips->setActive(false);
@@ -165,12 +164,7 @@ void MainSceneTipsPanel::UnlockItem() {
 
 void MainSceneTipsPanel::freeBtn() {
   if (Ignore("speed up")) return;
-  ADSStateManager::Instance()->ShowRewardAd("itemCDPage", [this](bool watched) {
-    if (watched)
-      FreeStockCallBack();
-    else
-      ShowAdNotReadyNotice();
-  });
+  WatchRewardVideo("itemCDPage", this, [this] { FreeStockCallBack(); });
 }
 
 void MainSceneTipsPanel::FreeStockCallBack() {

@@ -9,8 +9,10 @@
 #include "catalogue/ItemRules.h"
 #include "common/GameData.h"
 #include "common/GlobalData.h"
+#include "monetisation/ADSStateManager.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Resources.h"
+#include "engine/scene/NodeHandle.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -83,6 +85,18 @@ void ShowAdNotReadyNotice() {
   if (!pop) return;
   UIMgr::Instance->ShowPanel(pop);
   pop->SetContent(Loc("UI_CMLost_tips_0001"), 1.5f);
+}
+
+void WatchRewardVideo(const std::string& placement, const eng::Component* owner, std::function<void()> onWatched) {
+  eng::WeakRef<const eng::Component> self(owner);
+  ADSStateManager::Instance()->ShowRewardAd(placement, [self, owned = owner != nullptr, onWatched = std::move(onWatched)](bool watched) {
+    if (!watched) {
+      ShowAdNotReadyNotice();
+      return;
+    }
+    if (owned && !self) return;
+    if (onWatched) onWatched();
+  });
 }
 
 void ShowNotice(const std::string& key, float seconds) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace eng {
+class Component;
 class Node;
 class Text;
 class Image;
@@ -74,6 +75,11 @@ class ConfirmTap {
   bool labelWasShown_ = true;
   float armedUntil_ = -1;
 };
+
+// A rewarded video for the placement; none ready: the notice above. Watched to the end:
+// onWatched, only while `owner` (the panel that asked) is still there when the video ends, so a
+// panel closed meanwhile is never written through. Without an owner onWatched always runs.
+void WatchRewardVideo(const std::string& placement, const eng::Component* owner, std::function<void()> onWatched);
 
 }  // namespace panel_parts
 

@@ -2,6 +2,7 @@
 
 #include "engine/ui/InputField.h"
 #include "ui/CategoryPanel.h"
+#include "ui/DailyGiftPanels.h"
 #include "ui/FlatPanel.h"
 #include "ui/LoadingPanel.h"
 #include "ui/MainScenePanel.h"
@@ -14,6 +15,7 @@
 #include "ui/RewardPanels.h"
 #include "ui/SaveProblemPanel.h"
 #include "ui/SettingPanel.h"
+#include "ui/ShopPanel.h"
 #include "ui/SplashPanel.h"
 #include "ui/TaskPanel.h"
 #include "ui/TestAdPanel.h"
@@ -49,6 +51,7 @@ const std::vector<PanelClass>& List() {
       panel<MainSceneTipsPanel>("MainSceneTipsPanel"),
       panel<RewardPanel>("RewardPanel"),
       panel<LevelRewardPanel>("LevelRewardPanel"),
+      panel<LevelUpPanel>("LevelUpPanel"),
       panel<MergeNewContainerPanel>("MergeNewContainerPanel"),
       panel<MoreEnergyPanel>("MoreEnergyPanel"),
       panel<PopPanel>("PopPanel"),
@@ -62,6 +65,10 @@ const std::vector<PanelClass>& List() {
       panel<ChestPanel>("ChestPanel"),
       // the flat
       panel<FlatPanel>("FlatPanel"),
+      // the shop, the daily gift and the welcome back
+      panel<ShopPanel>("ShopPanel"),
+      panel<DailyGiftPanel>("DailyGiftPanel"),
+      panel<WelcomeBackPanel>("WelcomeBackPanel"),
       // the desktop stand-in's advertisement page
       panel<TestAdPanel>("TestAdPanel"),
   };

@@ -7,12 +7,12 @@
 #include "common/EventName.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "monetisation/ADSStateManager.h"
 #include "progression/PlayerData.h"
 #include "ui/MainSceneTipsPanel.h"
 #include "ui/PanelParts.h"
 #include "ui/PopPanel.h"
 #include "ui/RewardPanels.h"
+#include "ui/ShopPanel.h"
 #include "ui/UIMgr.h"
 
 using namespace panel_parts;
@@ -23,10 +23,10 @@ void MergeNewContainerPanel::Init() {
   bool first = Icon == nullptr && IconName == nullptr;
   UIPanel::Init();
   if (!first) return;
-  Icon = ImageAt(Find("window/Icon"));
-  IconName = TextAt(Find("window/IconName"));
-  OnClick(Find("window/closeBtn"), [this] { ClickHideBtn(); });
-  OnClick(Find("window/okBtn"), [this] { ClickHideBtn(); });
+  Icon = Require<eng::Image>("window/Icon");
+  IconName = Require<eng::Text>("window/IconName");
+  OnClick(Require("window/closeBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/okBtn"), [this] { ClickHideBtn(); });
 }
 
 void MergeNewContainerPanel::InitState(int32_t id) {
@@ -60,11 +60,12 @@ void MoreEnergyPanel::Init() {
   UIPanel::Init();
   if (bound_) return;
   bound_ = true;
-  OnClick(Find("window/diamondBtn"), [this] { ClickOnDiamond(); });
-  buyConfirm_.SetLabel(TextAt(Find("window/diamondBtn/confirm")));
-  buyConfirm_.SetMakesRoom({Find("window/diamondBtn/energyIcon"), Find("window/diamondBtn/gain")});
-  OnClick(Find("window/adBtn"), [this] { ClickOnAd(); });
-  OnClick(Find("window/closeBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/diamondBtn"), [this] { ClickOnDiamond(); });
+  buyConfirm_.SetLabel(Require<eng::Text>("window/diamondBtn/confirm"));
+  buyConfirm_.SetMakesRoom({Require("window/diamondBtn/energyIcon"), Require("window/diamondBtn/gain")});
+  OnClick(Require("window/adBtn"), [this] { ClickOnAd(); });
+  OnClick(Require("window/closeBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/shopBtn"), [] { ShopPanel::Open(ShopPanel::Tab::Gold, "energy"); });
 }
 
 void MoreEnergyPanel::ClickOnDiamond() {
@@ -91,12 +92,8 @@ void MoreEnergyPanel::HideComplete() {
 }
 
 void MoreEnergyPanel::ClickOnAd() {
-  ADSStateManager::Instance()->ShowRewardAd("energyPage", [this](bool watched) {
-    if (watched)
-      EneygyADCallBack();
-    else
-      ShowAdNotReadyNotice();
-  });
+  // The energy is the player's: granted even when the panel was closed during the video.
+  WatchRewardVideo("energyPage", nullptr, [] { EneygyADCallBack(); });
 }
 
 void MoreEnergyPanel::EneygyADCallBack() {
@@ -109,12 +106,12 @@ void DiamondsShortPanel::Init() {
   UIPanel::Init();
   if (bound_) return;
   bound_ = true;
-  des = TextAt(Find("window/des"));
-  hint = TextAt(Find("window/hint"));
-  shopBtn = Find("window/shopBtn");
+  des = Require<eng::Text>("window/des");
+  hint = Require<eng::Text>("window/hint");
+  shopBtn = Require("window/shopBtn");
   OnClick(shopBtn, [this] { ClickShop(); });
-  OnClick(Find("window/okBtn"), [this] { ClickHideBtn(); });
-  OnClick(Find("window/closeBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/okBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/closeBtn"), [this] { ClickHideBtn(); });
 }
 
 bool DiamondsShortPanel::ShopAvailable() { return PanelFactory::Find("ShopPanel") != nullptr; }
@@ -135,7 +132,8 @@ void DiamondsShortPanel::InitState(int32_t _need, int32_t _have) {
 void DiamondsShortPanel::ClickShop() {
   if (!UIMgr::Instance || !ShopAvailable()) return;
   ClickHideBtn();
-  if (UIPanel* shop = UIMgr::Instance->getPanel("ShopPanel")) UIMgr::Instance->ShowPanel(shop);
+  // Where diamonds are sold.
+  ShopPanel::Open(ShopPanel::Tab::Offers, "diamonds_short");
 }
 
 DiamondsShortPanel* DiamondsShortPanel::Open(int32_t need, int32_t have) {

@@ -36,7 +36,7 @@ class MoreEnergyPanel : public UIPanel {
   void Init() override;
   void ClickOnDiamond();
   void ClickOnAd();
-  void EneygyADCallBack();
+  static void EneygyADCallBack();
   void update(float dt) override;
   void HideComplete() override;
 

@@ -46,8 +46,8 @@ void CertifictionPanel::Init() {
   const bool first = moveParent == nullptr;
   UIPanel::Init();
   if (!first) return;
-  allWinParent = Find("allWinParent");
-  auto part = [this](const char* path) { return Find(std::string("allWinParent/") + path); };
+  allWinParent = Require("allWinParent");
+  auto part = [this](const char* path) { return Require(std::string("allWinParent/") + path); };
   CertifictionWindow = part("CertifictionWindow");
   IDNotCorrectWindow = part("IDNotCorrectWindow");
   firstTip = part("firstTip");
@@ -212,8 +212,8 @@ void WarningPanel::Init() {
   const bool first = moveParent == nullptr;
   UIPanel::Init();
   if (!first) return;
-  panel_parts::BindClick(Find("window/closeBtn"), [this] { ClickHideBtn(); });
-  panel_parts::BindClick(Find("window/okBtn"), [this] { ClickHideBtn(); });
+  panel_parts::BindClick(Require("window/closeBtn"), [this] { ClickHideBtn(); });
+  panel_parts::BindClick(Require("window/okBtn"), [this] { ClickHideBtn(); });
 }
 
 void WarningPanel::HideComplete() { DestroyPanel(); }
@@ -224,13 +224,13 @@ void PrivacyPanel::Init() {
   const bool first = moveParent == nullptr;
   UIPanel::Init();
   if (!first) return;
-  panel_parts::BindClick(Find("frame/privacyBtn"), [this] { OnClickBtnPravicyCallback(); });
-  panel_parts::BindClick(Find("frame/privacyDescBtn"), [this] { OnClickBtnPravicyDescCallback(); });
-  panel_parts::BindClick(Find("frame/appDescBtn"), [this] { OnClickBtnAppDescCallback(); });
-  panel_parts::BindClick(Find("frame/thirdPartyBtn"), [this] { OnClickBtnThirdPartyInformationCallback(); });
-  panel_parts::BindClick(Find("frame/childrenPrivacyBtn"), [this] { OnClickBtnAppChildrenPrivacyCallback(); });
-  panel_parts::BindClick(Find("frame/closeBtn"), [this] { OnClickBtnCloseCallback(); });
-  panel_parts::BindClick(Find("dim"), [this] { OnClickBtnCloseCallback(); });
+  panel_parts::BindClick(Require("frame/privacyBtn"), [this] { OnClickBtnPravicyCallback(); });
+  panel_parts::BindClick(Require("frame/privacyDescBtn"), [this] { OnClickBtnPravicyDescCallback(); });
+  panel_parts::BindClick(Require("frame/appDescBtn"), [this] { OnClickBtnAppDescCallback(); });
+  panel_parts::BindClick(Require("frame/thirdPartyBtn"), [this] { OnClickBtnThirdPartyInformationCallback(); });
+  panel_parts::BindClick(Require("frame/childrenPrivacyBtn"), [this] { OnClickBtnAppChildrenPrivacyCallback(); });
+  panel_parts::BindClick(Require("frame/closeBtn"), [this] { OnClickBtnCloseCallback(); });
+  panel_parts::BindClick(Require("dim"), [this] { OnClickBtnCloseCallback(); });
 }
 
 void PrivacyPanel::OnClickBtnPravicyCallback() { openUrl(protection_settings::PolicyPageUrl(kPrivacy)); }

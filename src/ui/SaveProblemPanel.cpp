@@ -53,7 +53,7 @@ void SaveProblemPanel::Init() {
   const bool first = moveParent == nullptr;
   UIPanel::Init();
   if (!first) return;
-  panel_parts::BindClick(Find("window/okBtn"), [this] { OnClickOk(); });
+  panel_parts::BindClick(Require("window/okBtn"), [this] { OnClickOk(); });
 }
 
 void SaveProblemPanel::SetProblem(StoreProblem p) {
@@ -61,7 +61,7 @@ void SaveProblemPanel::SetProblem(StoreProblem p) {
   const bool blocking = p == StoreProblem::CannotRead;
   // The template's texts follow their keys (again whenever shown): the keys change with the problem.
   auto say = [this](const char* path, const char* key) {
-    eng::Node* n = Find(path);
+    eng::Node* n = Require(path);
     if (!n) return;
     if (auto* lt = n->getComponent<LocalizedText>()) lt->key = key;
     if (auto* t = panel_parts::TextAt(n)) t->setText(panel_parts::Loc(key));
@@ -70,7 +70,7 @@ void SaveProblemPanel::SetProblem(StoreProblem p) {
   say("window/body", SaveProblemNotice::BodyKey(p));
   say("window/okBtn/label", blocking ? "UI_SaveProblem_Quit" : "UI_SaveProblem_OK");
   // Nothing of a new game shows over a save that is there but cannot be opened.
-  if (auto* dim = panel_parts::ImageAt(Find("dim")); dim && blocking) {
+  if (auto* dim = Require<eng::Image>("dim"); dim && blocking) {
     dim->setPicture(nullptr);
     dim->color = eng::Color::fromHex("#f3e2d6ff");
   }

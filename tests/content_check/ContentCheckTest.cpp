@@ -193,7 +193,17 @@ const Breakage kBreakages[] = {
     {"OfferPriceNotANumber", "nidora_GameStore2.0.json", [](ojson& j) { j["stores"][1]["list"][0]["price"] = "30,00"; },
      "nidora_GameStore2.0.json: offer gold_chest: google price \"30,00\" is not a price"},
     {"GiftBagItemNotInCatalogue", "nidora_gift1.0.json", [](ojson& j) { j[0]["GiftBagItems"][0]["ItemName"] = "20209"; },
-     "nidora_gift1.0.json: bag 1: ItemName \"20209\" is neither GoldCoins, Diamonds nor an item of the catalogue"},
+     "nidora_gift1.0.json: bag 1: ItemName \"20209\" is neither GoldCoins, Diamonds, Energy nor an item of the catalogue"},
+    {"GoldGoodNotInCatalogue", "goldShop.json", [](ojson& j) { j["goods"][3]["item"] = 20209; },
+     "goldShop.json: good seed_pouch: item 20209 is not in the catalogue"},
+    {"GoldGoodGivenAway", "goldShop.json", [](ojson& j) { j["goods"][0]["price"] = 0; },
+     "goldShop.json: good energy_25: \"price\" is 0"},
+    {"DailyGiftOfNothing", "dailyGift.json", [](ojson& j) { j["days"][1]["items"][0]["name"] = "Hugs"; },
+     "dailyGift.json: day 2: name \"Hugs\" is neither GoldCoins, Diamonds, Energy nor an item of the catalogue"},
+    {"GiftBagWithoutItsName", "English.json", [](ojson& j) {
+       for (auto it = j.begin(); it != j.end(); ++it)
+         if ((*it)["id"] == "UI_GiftBag_TeaBreak") { j.erase(it); break; } },
+     "English.json: UI_GiftBag_TeaBreak: is missing (named by nidora_gift1.0.json bag 1)"},
     {"GiftBagTimeText", "nidora_gift1.0.json", [](ojson& j) { j[1]["GiftBagTime"] = "60"; },
      "nidora_gift1.0.json: bag 2: \"GiftBagTime\" should be a whole number"},
     {"GiftBagBuyTypeWithoutCondition", "nidora_gift1.0.json", [](ojson& j) { j[2]["GiftBagBuyType"] = 9; },

@@ -26,6 +26,7 @@ import time
 
 FLAT = "GameScene/FlatPanel/MoveParent"
 HOUSE = "MainScene/MainScenePanel/MoveParent/buttons/flatBtn"
+SHOP = "PopUp/ShopPanel/MoveParent"
 
 
 def fail(msg):
@@ -216,9 +217,27 @@ def main():
     g.expect("flat.screen.shop", has_shop)
     g.op(op="screenshot", path=os.path.join(shots, "flat_too_dear.png"))
     if has_shop:
+        # The shop opens over the flat on its offers; a pouch of coins bought there clears the
+        # notice, and the dear style can be placed.
         g.tap(f"{FLAT}/sheet/notice/shopBtn")
         g.op(op="until", panel="ShopPanel", timeout=5)
+        g.op(op="wait", seconds=0.5)
+        g.expect("shop.tab", "offers")
         g.op(op="screenshot", path=os.path.join(shots, "flat_shop.png"))
+        g.tap(f"{SHOP}/window/offers/grid/gold_pouch/buyBtn")
+        g.op(op="wait", seconds=4)
+        g.expect("player.gold", gold + 600)
+        gold += 600
+        g.tap(f"{SHOP}/window/closeBtn")
+        g.op(op="wait", seconds=0.5)
+        g.expect("flat.screen.notice", None)
+        g.tap(f"{FLAT}/sheet/placeBtn")
+        g.expect("player.gold", gold - dear["price"])
+        g.expect("flat.rooms.0.spots.0.style", dear["id"])
+        gold -= dear["price"]
+        cheap = dear
+        g.op(op="wait", seconds=0.5)
+        g.op(op="screenshot", path=os.path.join(shots, "flat_after_shop.png"))
     g.quit()
     if saved(data)[2].get("flatHintRooms") != 1:
         fail("the new-room hint was not given")

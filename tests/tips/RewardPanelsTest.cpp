@@ -2,6 +2,9 @@
 // notice panels.
 #include "tests/tips/TipsFixture.h"
 
+#include "engine/ui/HitTest.h"
+#include "engine/ui/NodeDump.h"
+
 #include "monetisation/ADSStateManager.h"
 
 namespace tips_test {
@@ -242,6 +245,28 @@ TEST_F(LevelPanelTest, ClaimingOpensTheRewardsAndShowsTheNextLevel) {
   Step();
   reward->ClickHideBtn();
   EXPECT_EQ(player()->getGiftCount(), gifts + 2);
+}
+
+TEST_F(LevelPanelTest, AClaimCelebratesTheNewLevelAndPastTheGuideThePanelMakesWayForTheRewards) {
+  PlayerSaving::setInteger("TutorIndex", 22);
+  player()->AddExp(100);
+  LevelRewardPanel* p = Open();
+  Press(p->LevelUpBtn);
+  StepSeconds(0.5f);
+  auto* party = Panel<LevelUpPanel>("LevelUpPanel");
+  ASSERT_NE(party, nullptr);
+  EXPECT_TRUE(IsShown("LevelUpPanel"));
+  EXPECT_EQ(Txt(party->title), "Level 2!");
+  EXPECT_EQ(Txt(party->levelLbl), "2");
+  EXPECT_FALSE(IsShown("LevelRewardPanel")) << "left open it shows level 2 greyed behind the rewards";
+  auto* reward = Panel<RewardPanel>("RewardPanel");
+  ASSERT_TRUE(IsShown("RewardPanel"));
+  // The celebration takes no touch: a player who taps on at once collects.
+  eng::Node* collect = reward->Find("window/collectBtn");
+  eng::Vec2 at = eng::topLeftToCanvas(eng::nodeCenterTopLeft(*collect, *ui->canvas()), *ui->canvas());
+  EXPECT_EQ(eng::hitTest(*ui->canvas(), at).node, collect);
+  StepSeconds(LevelUpPanel::kStay);
+  EXPECT_FALSE(IsShown("LevelUpPanel"));
 }
 
 TEST_F(LevelPanelTest, ClosingAtGuideStep20ReportsIt) {

@@ -94,6 +94,14 @@ TEST_P(TipsScreenshots, TheRewardAndPromptPanels) {
   ui->ShowPanel(level);
   StepSeconds(0.4f);
   Look("level", level->node());
+  // A claim: the celebration over the rewards.
+  player()->AddExp(100);
+  level->InitWindow();
+  Press(level->LevelUpBtn);
+  StepSeconds(0.5f);
+  Look("level_up", Panel<UIPanel>("LevelUpPanel")->node());
+  StepSeconds(3.f);
+  Panel<RewardPanel>("RewardPanel")->DestroyPanel();
   ui->hidePanel(level);
 
   gamePanels.ShowMergeNewContainerPanel(10104);

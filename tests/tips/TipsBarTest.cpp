@@ -6,6 +6,7 @@
 #include "monetisation/ADSStateManager.h"
 #include "orders/TaskMgr.h"
 #include "ui/PanelParts.h"
+#include "ui/ShopPanel.h"
 
 namespace tips_test {
 namespace {
@@ -317,10 +318,10 @@ TEST_F(TipsBarTest, TooFewDiamondsSaysHowManyAndWhereMoreComeFrom) {
   ASSERT_NE(shortPanel, nullptr);
   EXPECT_TRUE(IsShown("DiamondsShortPanel"));
   EXPECT_EQ(Txt(shortPanel->des), "This needs 10 diamonds; you have 3.");
-  // Without a shop in the game the panel says where diamonds come from and only closes.
-  EXPECT_FALSE(Shown(shortPanel->shopBtn));
-  EXPECT_TRUE(Shown(shortPanel->Find("window/okBtn")));
-  EXPECT_EQ(Txt(shortPanel->hint), L("UI_Diamonds_NoShop"));
+  // The game has a shop: the panel leads there, to the diamonds.
+  EXPECT_TRUE(Shown(shortPanel->shopBtn));
+  EXPECT_FALSE(Shown(shortPanel->Find("window/okBtn")));
+  EXPECT_EQ(Txt(shortPanel->hint), L("UI_Diamonds_ShopHint"));
 
   // The board's own payments report through the rules.
   Put({4, 4}, 10104);
@@ -329,6 +330,15 @@ TEST_F(TipsBarTest, TooFewDiamondsSaysHowManyAndWhereMoreComeFrom) {
   Press(tips->skipBtn);
   EXPECT_TRUE(gamePanels.Called("ShowDiamondsShort 11 3"));
   EXPECT_EQ(Txt(shortPanel->des), "This needs 11 diamonds; you have 3.");
+
+  Press(shortPanel->shopBtn);
+  Step(20);
+  auto* shop = Panel<ShopPanel>("ShopPanel");
+  ASSERT_NE(shop, nullptr);
+  EXPECT_TRUE(IsShown("ShopPanel"));
+  EXPECT_FALSE(IsShown("DiamondsShortPanel"));
+  EXPECT_EQ(shop->tab(), ShopPanel::Tab::Offers);
+  EXPECT_EQ(shop->reason(), "diamonds_short");
 }
 
 TEST_F(TipsBarTest, TheButtonUnderTheLeavingBannerIgnoresTapsForHalfASecond) {

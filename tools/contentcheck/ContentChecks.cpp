@@ -26,6 +26,8 @@ constexpr const char* kStages = "taskGroup.json";
 constexpr const char* kStore = "nidora_GameStore2.0.json";
 constexpr const char* kGiftBags = "nidora_gift1.0.json";
 constexpr const char* kGiftRules = "nidora_gift_rule1.0.json";
+constexpr const char* kGoldShop = "goldShop.json";
+constexpr const char* kDailyGift = "dailyGift.json";
 constexpr const char* kFlat = "flat.json";
 constexpr int kColumns = 7;
 constexpr int kRows = 8;
@@ -80,6 +82,8 @@ class Checker {
     CheckStages();
     CheckStore();
     CheckGiftBags();
+    CheckGoldShop();
+    CheckDailyGift();
     CheckFlat();
     CheckTexts();
     CheckReachability();
@@ -501,6 +505,8 @@ class Checker {
         continue;
       }
       if (!ids.insert(id).second) Add(kStore, entry, "id appears twice");
+      // The shop names every offer in the player's language.
+      NeedText(kStore, entry, "UI_Shop_Offer_" + id);
       Int(kStore, entry, r, "type", 0, 1);
       Int(kStore, entry, r, "itemType", 1, 2);
       Int(kStore, entry, r, "PurchaseType", 0, 2);
@@ -602,9 +608,65 @@ class Checker {
       for (const auto& item : r["GiftBagItems"]) {
         const std::string name = item.is_object() ? Text(item, "ItemName") : "";
         int32_t itemId = 0;
-        if (name != "GoldCoins" && name != "Diamonds" && !(ToInt(name, itemId) && Item(itemId)))
-          Add(kGiftBags, entry, "ItemName \"" + name + "\" is neither GoldCoins, Diamonds nor an item of the catalogue");
+        if (name != "GoldCoins" && name != "Diamonds" && name != "Energy" && !(ToInt(name, itemId) && Item(itemId)))
+          Add(kGiftBags, entry, "ItemName \"" + name + "\" is neither GoldCoins, Diamonds, Energy nor an item of the catalogue");
         if (item.is_object()) Int(kGiftBags, entry, item, "ItemNum", 1, INT32_MAX);
+      }
+      // The shop shows the bag under its own name in every language.
+      if (!title.empty()) NeedText(kGiftBags, entry, "UI_GiftBag_" + title);
+    }
+  }
+
+  // What gold buys: kinds the game knows, prices and amounts it can pay, items of the catalogue.
+  void CheckGoldShop() {
+    json j;
+    if (!Parsed(kGoldShop, j)) return;
+    if (!j.is_object() || !j.contains("goods") || !j["goods"].is_array() || j["goods"].empty()) {
+      Add(kGoldShop, "file", "should be an object whose \"goods\" is a non-empty array");
+      return;
+    }
+    std::set<std::string> ids;
+    for (size_t i = 0; i < j["goods"].size(); ++i) {
+      const json& r = j["goods"][i];
+      const std::string id = r.is_object() ? Text(r, "id") : "";
+      const std::string entry = id.empty() ? "good " + std::to_string(i + 1) : "good " + id;
+      if (id.empty()) Add(kGoldShop, entry, "should be an object with a text \"id\"");
+      else if (!ids.insert(id).second) Add(kGoldShop, entry, "id appears twice");
+      if (!r.is_object()) continue;
+      const std::string kind = Text(r, "kind");
+      if (kind != "energy" && kind != "refill" && kind != "item" && kind != "storage")
+        Add(kGoldShop, entry, "kind \"" + kind + "\" should be energy, refill, item or storage");
+      Int(kGoldShop, entry, r, "price", 1, 1000000);
+      if (kind != "refill") Int(kGoldShop, entry, r, "amount", 1, 1000000);
+      if (kind == "item") {
+        int32_t item = 0;
+        if (Int(kGoldShop, entry, r, "item", 1, INT32_MAX, &item) && !Item(item))
+          Add(kGoldShop, entry, "item " + std::to_string(item) + " is not in the catalogue");
+      }
+    }
+  }
+
+  // A gift for every day of the cycle, each of things the game can hand over.
+  void CheckDailyGift() {
+    json j;
+    if (!Parsed(kDailyGift, j)) return;
+    if (!j.is_object() || !j.contains("days") || !j["days"].is_array() || j["days"].empty()) {
+      Add(kDailyGift, "file", "should be an object whose \"days\" is a non-empty array");
+      return;
+    }
+    for (size_t i = 0; i < j["days"].size(); ++i) {
+      const json& d = j["days"][i];
+      const std::string entry = "day " + std::to_string(i + 1);
+      if (!d.is_object() || !d.contains("items") || !d["items"].is_array() || d["items"].empty()) {
+        Add(kDailyGift, entry, "should list its gift under \"items\"");
+        continue;
+      }
+      for (const auto& g : d["items"]) {
+        const std::string name = g.is_object() ? Text(g, "name") : "";
+        int32_t itemId = 0;
+        if (name != "GoldCoins" && name != "Diamonds" && name != "Energy" && !(ToInt(name, itemId) && Item(itemId)))
+          Add(kDailyGift, entry, "name \"" + name + "\" is neither GoldCoins, Diamonds, Energy nor an item of the catalogue");
+        if (g.is_object()) Int(kDailyGift, entry, g, "count", 1, 1000000);
       }
     }
   }
@@ -912,7 +974,15 @@ const std::vector<std::string>& CodeTextKeys() {
       "TXT_XingShouYinDao_0011", "TXT_XingShouYinDao_0012", "TXT_XingShouYinDao_0014", "TXT_XingShouYinDao_0015",
       "TXT_XingShouYinDao_0019", "TXT_XingShouYinDao_0016", "TXT_XingShouYinDao_0020",
       // tips bar with nothing selected, an order that is not complete, no advertisement ready
-      "TXT_DesPage_Des_0000", "UI_ButtonDesTips_010", "UI_CMLost_tips_0001"};
+      "TXT_DesPage_Des_0000", "UI_ButtonDesTips_010", "UI_CMLost_tips_0001",
+      // the shop, the daily gift and the welcome back
+      "UI_Shop_Title", "UI_Shop_TabOffers", "UI_Shop_TabGold", "UI_Shop_GoldHint", "UI_Shop_Busy", "UI_Shop_Complete",
+      "UI_Shop_Failed", "UI_Shop_Cancelled", "UI_Shop_Deferred", "UI_Shop_Unavailable", "UI_Shop_NotNow",
+      "UI_Shop_NotEnoughGold", "UI_Shop_NotEnoughDiamonds", "UI_Shop_Bought", "UI_Shop_Ended", "UI_Shop_NoResting",
+      "UI_Shop_DayOnce", "UI_Shop_OnceOnly", "UI_Shop_OnceOnlyDes", "UI_Shop_FeaturedDes", "UI_Shop_Was",
+      "UI_Shop_Limited", "UI_Shop_EndsIn", "UI_Shop_Gold_Energy", "UI_Shop_Gold_Refill", "UI_Shop_Gold_Storage",
+      "UI_Daily_Title", "UI_Daily_Day", "UI_Daily_Des", "UI_Welcome_Title", "UI_Welcome_Away", "UI_Welcome_Energy",
+      "UI_Welcome_Producers", "UI_Welcome_Ok", "UI_Time_Days", "UI_Time_Hours", "UI_Time_Minutes", "UI_Energy_Shop"};
   return keys;
 }
 

@@ -406,19 +406,24 @@ bool WritePicture(const std::string& path, const std::vector<Series>& series, co
     const Uint32 colours[] = {0x2E7D32, 0x6A1B9A, 0x00838F, 0xEF6C00, 0x37474F, 0xAD1457};
     int lx = p.x + 10, i = 0;
     for (const auto& s : series) {
+      // Kinds that share a value would hide each other: each line sits a few pixels apart.
+      const double nudge = (i - (int(series.size()) - 1) / 2.0) * 5;
       Uint32 col = colours[i++ % 6];
       double px = -1, py = -1;
+      bool waited = false;
       for (const auto& m : Means(s)) {
         double wait = m.energyWaitMin + m.producerWaitMin;
         if (wait <= 0) continue;
-        double x = p.X(m.stage), y = p.Y(m.producerWaitMin / wait);
+        waited = true;
+        double x = p.X(m.stage), y = p.Y(m.producerWaitMin / wait) + nudge;
         if (px >= 0) c.line(px, py, x, y, col);
         c.rect(int(x) - 4, int(y) - 4, 9, 9, col);
         px = x, py = y;
       }
+      const std::string name = s.label + (waited ? "" : " (never waits in the game)");
       c.rect(lx, p.y + p.h + 52, 22, 22, col);
-      c.text(s.label, lx + 30, p.y + p.h + 63, 0x333333, true);
-      lx += int(s.label.size()) * 10 + 70;
+      c.text(name, lx + 30, p.y + p.h + 63, 0x333333, true);
+      lx += int(name.size()) * 10 + 70;
     }
     c.text("stage", p.x + p.w - 60, p.y + p.h + 40, 0x555555, true);
   }

@@ -1,8 +1,8 @@
 // flatart: draws the flat screen's pictures into assets/UI/Flat/ — the empty rooms (living
-// room, kitchen, bedroom, balcony) in the start screen's soft painted style, the decoration
+// room, kitchen, bedroom, balcony, bathroom) in the start screen's soft painted style, the decoration
 // styles from the Noto Color Emoji font (hue-shifted where one emoji serves several colours)
 // on a soft floor shadow, and the screen's small pieces (empty-spot marker, selection ring,
-// padlock, the board's home button, news badge).
+// padlock, the board's home button, news badge, speech bubble).
 //
 //   flatart [--styles FILE] [--out DIR] [--emoji-font FILE]
 //
@@ -304,6 +304,27 @@ Raster balcony() {
   return r;
 }
 
+Raster bathroom() {
+  Raster r(kW, kH);
+  const float floorY = 900;
+  wall(r, floorY, hex(0xE6F1F7), hex(0xDCEBF3), hex(0xA9CBE0), 1);
+  // A band of darker tiles at hand height, as bathrooms have.
+  r.fill(rect(-10, 760, kW + 10, 790), hex(0x9CC3DF), 0.45f);
+  window(r, 420, 200, 660, 470, false, false);
+  shelf(r, 60, 260, 625);
+  shelf(r, 700, 940, 705);
+  skirting(r, floorY);
+  floorTiles(r, floorY, hex(0xF4F8FB), hex(0xD7EAF6));
+  // A soft bath mat.
+  Shape mat = roundRect(220, 1130, 860, 1210, 36);
+  r.fill(moved(mat, {0, 8}), kShadow, 0.16f, 8);
+  r.fill(mat, hex(0xB9D6AE));
+  r.fill(roundRect(240, 1145, 840, 1195, 26), hex(0xCFE6C4));
+  for (float x = 260; x < 840; x += 40) r.fill(capsule({x, 1210}, {x, 1224}, 4), hex(0xB9D6AE));
+  vignette(r);
+  return r;
+}
+
 // ---------------------------------------------------------------- styles
 
 void hueShift(Raster& r, float degrees) {
@@ -471,6 +492,7 @@ int main(int argc, char** argv) {
   save("room_kitchen", kitchen(), true);
   save("room_bedroom", bedroom(), true);
   save("room_balcony", balcony(), true);
+  save("room_bathroom", bathroom(), true);
   save("spot_empty", spotMarker());
   save("spot_ring", selectionRing());
   save("lock", padlock());
