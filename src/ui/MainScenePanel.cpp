@@ -77,8 +77,8 @@ void MainScenePanel::BindNodes() {
   // The "+" on gold and diamonds, and the gift bag on offer, open the shop.
   onClick(*this, "coin", [] { ShopPanel::Open(ShopPanel::Tab::Gold, "hud_gold"); });
   onClick(*this, "diamond", [] { ShopPanel::Open(ShopPanel::Tab::Offers, "hud_diamonds"); });
-  giftBagBtn_ = Find("buttons/giftBagBtn");
-  giftBagTimer_ = textAt(*this, "buttons/giftBagBtn/timer/num");
+  giftBagBtn_ = Require("buttons/giftBagBtn");
+  giftBagTimer_ = Require<eng::Text>("buttons/giftBagBtn/timer/num");
   if (giftBagBtn_) onClick(*this, "buttons/giftBagBtn", [] { ShopPanel::Open(ShopPanel::Tab::Offers, "hud_giftbag"); });
   bagBtn_ = Require("buttons/bagBtn");
   bagCount_ = textAt(*this, "buttons/bagBtn/count/num");
