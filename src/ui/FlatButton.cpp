@@ -19,10 +19,13 @@ constexpr float kHintSeconds = 3.f;
 FlatDecor* decor() { return FlatPanel::decorSource ? FlatPanel::decorSource() : nullptr; }
 int32_t stage() { return FlatPanel::stageSource ? FlatPanel::stageSource() : 1; }
 
-// A pop-up on screen (a reward being collected, say) has the player's attention first.
-bool popUpShown() {
+// A pop-up (a reward being collected), a notice (the board is full) or a celebration on screen
+// has the player's attention first: the hint would cover it or take over its words.
+bool screenTaken() {
   for (const auto& [name, panel] : UIPanelMgr::UIpanels())
-    if (panel && panel->show && (panel->panelType == PanelType::PopUp || panel->panelType == PanelType::PopUpQueue))
+    if (panel && panel->show &&
+        (panel->panelType == PanelType::PopUp || panel->panelType == PanelType::PopUpQueue ||
+         panel->panelType == PanelType::Tips))
       return true;
   return false;
 }
@@ -79,7 +82,7 @@ void FlatButton::Refresh() {
 void FlatButton::Hint(FlatDecor& d, int32_t s) {
   int32_t open = d.OpenRooms(s);
   if (PlayerSaving::getInteger(kHintKey, 0) >= open) return;
-  if ((busy && busy()) || popUpShown() || !UIMgr::Instance) return;
+  if ((busy && busy()) || screenTaken() || !UIMgr::Instance) return;
   if (UIPanel* fp = UIPanelMgr::Instance().getPanel("FlatPanel"); fp && fp->show) return;
   PlayerSaving::setInteger(kHintKey, open);
   // Names the room that opened last.
