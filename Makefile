@@ -6,7 +6,7 @@ JOBS ?= $(shell n=$$(nproc); m=$$(awk '/MemAvailable/ {print int($$2 / 1048576)}
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build play test bench crashtest fuzz clean
+.PHONY: deps configure build play test bench crashtest fuzz clean web web-build
 
 deps:
 	@bash tools/install-deps.sh
@@ -22,6 +22,16 @@ play: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The web version (emscripten, libraries from Debian sources cached in $(BUILD)/web/libs), served
+# on loopback: open the address it prints (WEB_PORT= picks the port).
+WEB_PORT ?= 8080
+web-build: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target packages
+	@bash tools/web/build.sh $(BUILD) $(JOBS)
+
+web: web-build
+	@python3 tools/web/serve.py $(BUILD)/web/site --port $(WEB_PORT)
 
 bench: build
 	@bash bench/run.sh $(BUILD)

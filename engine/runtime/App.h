@@ -9,6 +9,7 @@
 namespace eng {
 
 class SettingsStore;
+class SqliteSettingsStore;
 class Files;
 class Http;
 class Resources;
@@ -60,6 +61,8 @@ class App {
   // Frames until a quit is asked; then saves. Returns the exit code.
   int run();
   void requestQuit();
+  // The page was hidden (the player left it, a phone may kill it) or shown again.
+  void setPageVisible(bool visible);
   bool quitRequested() const;
   // Leave as the player would: focus loss (the game saves), settings committed.
   void shutdown();
@@ -97,12 +100,14 @@ class App {
   // The window's frame: drawn only when it differs from the frame on screen.
   void drawWindowFrame();
   void refreshCanvases();
+  void commitAndPersist();
 
   AppOptions options_;
   std::shared_ptr<Clock> clock_;
   OffsetClock* offset_ = nullptr;
   std::shared_ptr<ManualClock> manual_;
   std::unique_ptr<SettingsStore> settings_;
+  SqliteSettingsStore* store_ = nullptr;
   std::unique_ptr<Files> files_;
   std::unique_ptr<Http> http_;
   std::unique_ptr<Resources> resources_;
