@@ -20,13 +20,14 @@ build: configure
 play: build
 	./$(BUILD)/app/petalune $(ARGS)
 
-test: build
+test: build web-build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The web version (emscripten, libraries from Debian sources cached in $(BUILD)/web/libs), served
 # on loopback: open the address it prints (WEB_PORT= picks the port).
 WEB_PORT ?= 8080
 web-build: configure
+	@bash tools/install-deps.sh web
 	@cmake --build $(BUILD) -j $(JOBS) --target packages
 	@bash tools/web/build.sh $(BUILD) $(JOBS)
 

@@ -162,11 +162,18 @@ bool App::init(std::string* error) {
     }
     renderer_ = std::move(sw);
   } else {
+#if defined(__EMSCRIPTEN__)
+    // A canvas keeps its pixels until the browser shows them: no second frame-sized target,
+    // no copy, no wait on the graphics process for each frame.
+    auto win = std::make_unique<SdlWindowRenderer>(options_.title, options_.width, options_.height, true, true);
+#else
     auto win = std::make_unique<SdlWindowRenderer>(options_.title, options_.width, options_.height);
+#endif
     if (!win->valid()) {
       if (error) *error = "the window could not be made";
       return false;
     }
+    window_ = win->window();
     renderer_ = std::move(win);
     audio_ = std::make_unique<SdlMixerAudio>();
   }
@@ -228,9 +235,9 @@ void App::advanceDeviceClock(int64_t ms) {
 void App::pollEvents() {
   if (!sdlVideo_) return;
   // Events come in window points; the frame is in pixels (more of them on a high-density screen).
-  auto at = [this](Uint32 windowId, int x, int y) {
+  auto at = [this](int x, int y) {
     int ww = 0, wh = 0;
-    if (SDL_Window* w = SDL_GetWindowFromID(windowId)) SDL_GetWindowSize(w, &ww, &wh);
+    if (window_) SDL_GetWindowSize(window_, &ww, &wh);
     auto out = renderer_->outputSize();
     if (ww <= 0 || wh <= 0 || out.w <= 0 || out.h <= 0) return Vec2{float(x), float(y)};
     return Vec2{x * float(out.w) / ww, y * float(out.h) / wh};
@@ -254,13 +261,13 @@ void App::pollEvents() {
           redrawWindow_ = true;
         break;
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT) input_->pointerDown(at(e.button.windowID, e.button.x, e.button.y));
+        if (e.button.button == SDL_BUTTON_LEFT) input_->pointerDown(at(e.button.x, e.button.y));
         break;
       case SDL_MOUSEMOTION:
-        if (e.motion.state & SDL_BUTTON_LMASK) input_->pointerMove(at(e.motion.windowID, e.motion.x, e.motion.y));
+        if (e.motion.state & SDL_BUTTON_LMASK) input_->pointerMove(at(e.motion.x, e.motion.y));
         break;
       case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT) input_->pointerUp(at(e.button.windowID, e.button.x, e.button.y));
+        if (e.button.button == SDL_BUTTON_LEFT) input_->pointerUp(at(e.button.x, e.button.y));
         break;
       case SDL_TEXTINPUT:
         // Composed text: the input method has already turned pinyin into characters.
@@ -416,6 +423,10 @@ void App::shutdown() {
 }
 
 bool App::saveScreenshot(const std::string& path, std::string* error) {
+#if defined(__EMSCRIPTEN__)
+  // The canvas may have been shown and cleared since the last frame drew it.
+  frameStale_ = true;
+#endif
   if (frameStale_) draw();
   if (renderer_->savePng(path)) return true;
   if (error) *error = "the frame could not be written to " + path;

@@ -6,6 +6,8 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Math.h"
 
+struct SDL_Window;
+
 namespace eng {
 
 class SettingsStore;
@@ -119,6 +121,7 @@ class App {
   std::unique_ptr<RoutineScheduler> routines_;
   std::unique_ptr<SceneManager> scenes_;
   bool sdlVideo_ = false;
+  SDL_Window* window_ = nullptr;
   bool quit_ = false;
   bool shutDown_ = false;
   double lastFrameStart_ = 0;

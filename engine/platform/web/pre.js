@@ -24,6 +24,14 @@ Module.preRun = [].concat(Module.preRun || [], [function () {
   window.addEventListener('pageshow', function (e) { if (e.persisted) visible(true); });
 })();
 
+// Copies of the data folder to IndexedDB asked for and not yet finished.
+Module.persistsPending = function () {
+  const s = Module.petaluneSync;
+  return s ? s.pending + (s.again ? 1 : 0) : 0;
+};
+// Bytes of the program's memory (it only grows).
+Module.memoryBytes = function () { return HEAP8.length; };
+
 // QA: Module.qa(line) runs one operation line and resolves with its one-line JSON answer.
 (function () {
   const queue = [];
