@@ -6,7 +6,7 @@ JOBS ?= $(shell n=$$(nproc); m=$$(awk '/MemAvailable/ {print int($$2 / 1048576)}
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build play test bench crashtest fuzz clean web web-build
+.PHONY: deps configure build play test bench sim crashtest fuzz clean web web-build
 
 deps:
 	@bash tools/install-deps.sh
@@ -17,7 +17,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-play: build
+# Only the game and what it loads (the built-in packages): no test programs, tools or benchmarks.
+play: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target petalune
 	./$(BUILD)/app/petalune $(ARGS)
 
 test: build web-build
@@ -37,6 +39,10 @@ web: web-build
 bench: build
 	@bash bench/run.sh $(BUILD)
 
+# The economy simulator on the shipped content (README "Economy simulator"); SIM_ARGS= passes options.
+sim: build
+	./$(BUILD)/tools/economysim/economysim --out $(BUILD)/economy-report $(SIM_ARGS)
+
 # SIGKILLs at random moments of a played session, each restart checked (SEED= replays a run).
 CRASH_RUNS ?= 200
 crashtest: build
@@ -44,7 +50,7 @@ crashtest: build
 
 # libFuzzer targets of tests/fuzz, built with clang into build-fuzz, FUZZ_SECONDS each.
 fuzz:
-	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash tests/fuzz/run.sh
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash tests/fuzz/run.sh
 
 clean:
 	rm -rf $(BUILD)

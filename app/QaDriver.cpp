@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <sstream>
+#include "engine/core/JsonDepth.h"
 
 using nlohmann::json;
 
@@ -159,6 +160,7 @@ bool QaSteps::next() {
 }
 
 QaSteps QaDriver::scriptLine(std::string line) {
+  if (eng::jsonTooDeep(line)) co_return "not a script line: " + eng::tooDeepReason();
   json op;
   try {
     op = json::parse(line);

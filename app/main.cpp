@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
                                                        packagesDir = PETALUNE_PACKAGES_DIR, logLevel = "info";
   double fixedDt = 0;
   int drawEvery = 0;
+  bool redrawWhole = false;
   cli.add_flag("--headless", headless, "offscreen renderer and silent audio, no window");
   cli.add_option("--data-dir", dataDir, "writable data directory (default: the user data directory)");
   cli.add_option("--res-url", resUrl, "resource CDN base address; empty: no network");
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
   cli.add_option("--fixed-dt", fixedDt, "every frame advances exactly this many seconds")->check(CLI::NonNegativeNumber);
   cli.add_option("--draw-every", drawEvery, "headless: draw every n-th frame too (default: only for screenshots)")
       ->check(CLI::NonNegativeNumber);
+  cli.add_flag("--redraw-whole", redrawWhole, "every drawn frame repaints the whole screen (default: only what changed)");
   cli.add_option("--script", script, "run a QA script, then exit");
   cli.add_option("--size", size, "frame size in pixels, WxH (default 1080x1920 headless; a window fits the desktop)");
   cli.add_option("--assets-dir", assetsDir, "built-in resources folder");
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
   opt.headless = headless;
   opt.fixedDt = fixedDt;
   opt.headlessDrawEvery = drawEvery;
+  opt.redrawWhole = redrawWhole;
   // A window is a phone: 9:16, as tall as the desktop allows.
   opt.width = 1080;
   opt.height = 1920;

@@ -179,14 +179,16 @@ std::optional<std::pair<Index, Index>> mergeablePair(const CellDataMgr& m) {
 
 // arg 0: the logic of the frame; 1: and the walk of the canvases and the board onto a
 // renderer that draws nothing (layout, texts, vertices); 2: App::frame, with the software
-// renderer at 1080 x 1920.
+// renderer at 1080 x 1920 (which repaints what changed: the producers' bob, the sparkles);
+// 3: App::frame repainting the whole frame every time.
 void BM_BoardScreenFrame(benchmark::State& state) {
   BoardScreen& s = BoardScreen::get();
   if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
   DiscardingRenderer discard;
   const int mode = static_cast<int>(state.range(0));
+  s.app->setRedrawWhole(mode == 3);
   for (auto _ : state) {
-    if (mode == 2) {
+    if (mode >= 2) {
       s.frame();
     } else {
       s.logicFrame();
@@ -198,8 +200,10 @@ void BM_BoardScreenFrame(benchmark::State& state) {
   int items = 0;
   for (const auto& cell : m ? m->Datas() : CellDataMgr::Grid{}) items += cell.has_value();
   state.counters["items"] = items;
+  if (mode >= 2) state.counters["painted_pixels"] = static_cast<double>(s.app->lastPaintedPixels());
+  s.app->setRedrawWhole(false);
 }
-BENCHMARK(BM_BoardScreenFrame)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoardScreenFrame)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // Touch-down on one item, 8 moves onto an equal one, release, then frames until the merge is
 // on the board; the frame that makes it commits it. arg 1 draws every frame (App::frame), arg 0

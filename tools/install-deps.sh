@@ -12,7 +12,7 @@ pkgs=(
   libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libspdlog-dev libtweeny-dev
   libhowardhinnant-date-dev libssl-dev liblzma-dev xz-utils uuid-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  nginx fonts-noto-color-emoji xvfb xauth xdotool python3
+  nginx fonts-noto-color-emoji xvfb xauth xdotool x11-apps netpbm python3
 )
 updated=0
 if [ "${1:-}" = web ]; then

@@ -10,6 +10,7 @@
 
 #include "engine/platform/Resources.h"
 #include "engine/render/Picture.h"
+#include "engine/core/JsonDepth.h"
 
 namespace eng {
 
@@ -78,7 +79,7 @@ std::optional<std::string> readFile(const std::string& path) {
 
 std::shared_ptr<SkeletonData> SkeletonData::parse(std::string_view text, const PictureLoader& loadPicture,
                                                   std::string name) {
-  json doc = json::parse(text, nullptr, false);
+  json doc = parseOutsideJson<json>(text, "skeleton \"" + name + "\"");
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("slots") || !doc["slots"].is_array()) {
     spdlog::error("skeleton \"{}\": not a skeleton description", name);
     return nullptr;

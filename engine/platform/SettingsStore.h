@@ -7,12 +7,22 @@
 
 namespace eng {
 
+// Why what is written to a store will not be kept.
+enum class StoreProblem {
+  None,
+  CannotWrite,  // the values were read (or there were none) but nothing can be written: full or read-only storage
+  NewerLayout,  // written by a newer version of the game: read, but never written into
+  CannotRead,   // a saved store is there but could not be read: nothing is written over it
+};
+
 // The platform key-value store: integer, float and text values under text keys.
 // A write is visible to the next read at once. Writes are grouped into one transaction per
 // frame (commitFrame) and committed at once by save().
 class SettingsStore {
  public:
   virtual ~SettingsStore() = default;
+  // Whether the values written are being kept; may change during a run (a disk fills up).
+  virtual StoreProblem problem() const { return StoreProblem::None; }
   virtual void setInt(const std::string& key, int32_t v) = 0;
   virtual void setFloat(const std::string& key, float v) = 0;
   virtual void setString(const std::string& key, const std::string& v) = 0;

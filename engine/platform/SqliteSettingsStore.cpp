@@ -3,7 +3,10 @@
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "engine/core/Clock.h"
 
@@ -48,16 +51,38 @@ SqliteSettingsStore::SqliteSettingsStore(std::string dbPath) : path_(std::move(d
       spdlog::error("settings store {}: a fresh database could not be created; settings last for this run only",
                     path_);
       closeDb();
+      readOnly_ = true;
     }
   } else if (r == OpenResult::Unavailable) {
     closeDb();
-    spdlog::error("settings store {} could not be opened; settings last for this run only", path_);
+    values_.clear();
+    dirty_.clear();
+    const bool saved = fs::file_size(path_, ec) > 0 && !ec;
+    if (saved && openReadOnly()) {
+      spdlog::error("settings store {} cannot be written; it was read, and settings last for this run only", path_);
+    } else if (saved) {
+      closeDb();
+      values_.clear();
+      unreadable_ = true;
+      spdlog::error("settings store {} could not be opened; it is left alone and settings last for this run only",
+                    path_);
+    } else {
+      spdlog::error("settings store {} could not be created; settings last for this run only", path_);
+    }
+    readOnly_ = true;
   }
 }
 
 SqliteSettingsStore::~SqliteSettingsStore() {
   commit();
   closeDb();
+}
+
+StoreProblem SqliteSettingsStore::problem() const {
+  if (unreadable_) return StoreProblem::CannotRead;
+  if (newerLayout_) return StoreProblem::NewerLayout;
+  if (readOnly_ || commitFailing_) return StoreProblem::CannotWrite;
+  return StoreProblem::None;
 }
 
 SqliteSettingsStore::OpenResult SqliteSettingsStore::openAndLoad() {
@@ -69,10 +94,82 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::openAndLoad() {
   }
   // Another copy of the game may hold the lock for a moment.
   sqlite3_busy_timeout(db_, 3000);
+  return checkAndRead();
+}
 
+namespace {
+
+// A path as an SQLite URI: the characters that URIs give a meaning are escaped.
+std::string fileUri(const std::string& path, const char* query) {
+  std::string out = "file:";
+  for (unsigned char c : path) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "?" + query;
+}
+
+}  // namespace
+
+bool SqliteSettingsStore::openReadOnly() {
+  // Read-only first; then, when not even the shared-memory file of the journal can be made (a
+  // read-only folder), the file alone. The latter is only safe while no rollback journal says
+  // that a write was cut off.
+  std::vector<const char*> modes{"mode=ro"};
+  std::error_code ec;
+  if (!fs::exists(path_ + "-journal", ec)) modes.push_back("immutable=1");
+  for (const char* mode : modes) {
+    closeDb();
+    values_.clear();
+    dirty_.clear();
+    const std::string uri = fileUri(path_, mode);
+    int rc = sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) continue;
+    sqlite3_busy_timeout(db_, 500);
+    readOnly_ = true;
+    if (checkAndRead() == OpenResult::Ok) return true;
+  }
+  closeDb();
+  values_.clear();
+  return false;
+}
+
+// Whether this build may write the file: its layout number and its table's columns are known.
+bool SqliteSettingsStore::layoutKnown() {
+  int version = 0;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    version = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  if (version > kLayout) {
+    spdlog::error("settings store {} has layout {}, newer than this build's {}", path_, version, kLayout);
+    return false;
+  }
+  st = nullptr;
+  bool known = true;
+  if (sqlite3_prepare_v2(db_, "PRAGMA table_info(settings)", -1, &st, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const unsigned char* t = sqlite3_column_text(st, 1);
+      const std::string column = t ? reinterpret_cast<const char*>(t) : "";
+      if (column != "key" && column != "kind" && column != "value") {
+        spdlog::error("settings store {}: its table has a column \"{}\" that this build does not know", path_, column);
+        known = false;
+      }
+    }
+  }
+  sqlite3_finalize(st);
+  return known;
+}
+
+SqliteSettingsStore::OpenResult SqliteSettingsStore::checkAndRead() {
   // The integrity check reads every page: a file that is not a database fails here too.
   sqlite3_stmt* check = nullptr;
-  rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
+  int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
   std::string verdict;
   if (rc == SQLITE_OK) {
     rc = sqlite3_step(check);
@@ -92,52 +189,47 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::openAndLoad() {
     return OpenResult::Corrupt;
   }
 
-  // WAL: a commit is one append. NORMAL sync keeps every committed frame across a crash of
-  // the game; only a power cut may lose the last frames.
-  sqlite3_stmt* mode = nullptr;
-  if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr) == SQLITE_OK &&
-      sqlite3_step(mode) == SQLITE_ROW) {
-    const unsigned char* t = sqlite3_column_text(mode, 0);
-    std::string m = t ? reinterpret_cast<const char*>(t) : "";
-    if (m != "wal") spdlog::warn("settings store {}: journal mode is {}, not wal", path_, m);
-  }
-  sqlite3_finalize(mode);
-  exec(db_, "PRAGMA synchronous=NORMAL");
+  newerLayout_ = !layoutKnown();
+  if (newerLayout_) readOnly_ = true;  // nothing of this build goes into it, not even the journal mode
+  if (!readOnly_) {
+    // WAL: a commit is one append. NORMAL sync keeps every committed frame across a crash of
+    // the game; only a power cut may lose the last frames.
+    sqlite3_stmt* mode = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr) == SQLITE_OK &&
+        sqlite3_step(mode) == SQLITE_ROW) {
+      const unsigned char* t = sqlite3_column_text(mode, 0);
+      std::string m = t ? reinterpret_cast<const char*>(t) : "";
+      if (m != "wal") spdlog::warn("settings store {}: journal mode is {}, not wal", path_, m);
+    }
+    sqlite3_finalize(mode);
+    exec(db_, "PRAGMA synchronous=NORMAL");
 
-  rc = exec(db_, "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)");
-  if (rc != SQLITE_OK) {
-    spdlog::error("settings store {}: table could not be created: {}", path_, sqlite3_errmsg(db_));
-    return isCorruption(rc) ? OpenResult::Corrupt : OpenResult::Unavailable;
+    rc = exec(db_, "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)");
+    if (rc != SQLITE_OK) {
+      spdlog::error("settings store {}: table could not be created: {}", path_, sqlite3_errmsg(db_));
+      return isCorruption(rc) ? OpenResult::Corrupt : OpenResult::Unavailable;
+    }
+    // Failing here (a full disk) is met again by the first commit, which says so.
+    exec(db_, ("PRAGMA user_version=" + std::to_string(kLayout)).c_str());
   }
 
   sqlite3_stmt* all = nullptr;
   rc = sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM settings", -1, &all, nullptr);
+  if (rc != SQLITE_OK && readOnly_ && !newerLayout_ &&
+      std::string(sqlite3_errmsg(db_)).find("no such table") != std::string::npos) {
+    sqlite3_finalize(all);
+    return OpenResult::Ok;  // an empty database that this build never wrote to
+  }
   while (rc == SQLITE_OK && (rc = sqlite3_step(all)) == SQLITE_ROW) {
     rc = SQLITE_OK;
-    std::string key(reinterpret_cast<const char*>(sqlite3_column_blob(all, 0)), sqlite3_column_bytes(all, 0));
-    int kind = sqlite3_column_int(all, 1);
-    switch (static_cast<SettingKind>(kind)) {
-      case SettingKind::Int:
-        values_[key] = static_cast<int32_t>(sqlite3_column_int(all, 2));
-        break;
-      case SettingKind::Float:
-        values_[key] = static_cast<float>(sqlite3_column_double(all, 2));
-        break;
-      case SettingKind::String: {
-        const void* text = sqlite3_column_blob(all, 2);
-        int n = sqlite3_column_bytes(all, 2);
-        values_[key] = text ? std::string(static_cast<const char*>(text), n) : std::string();
-        break;
-      }
-      default:
-        spdlog::warn("settings store {}: key {} has unknown kind {}; ignored", path_, key, kind);
-    }
+    loadRow(all);
   }
   sqlite3_finalize(all);
   if (rc != SQLITE_DONE) {
     spdlog::error("settings store {}: reading failed: {}", path_, sqlite3_errmsg(db_));
     return isCorruption(rc) ? OpenResult::Corrupt : OpenResult::Unavailable;
   }
+  if (readOnly_) return OpenResult::Ok;
 
   if (prepare(db_,
               "INSERT INTO settings (key, kind, value) VALUES (?1, ?2, ?3) "
@@ -150,6 +242,50 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::openAndLoad() {
     return OpenResult::Unavailable;
   }
   return OpenResult::Ok;
+}
+
+// One row into the mirror. A value whose stored form does not fit its kind is set aside: read as
+// a default it would silently reset what it holds (the gold, the level).
+void SqliteSettingsStore::loadRow(sqlite3_stmt* all) {
+  std::string key(reinterpret_cast<const char*>(sqlite3_column_blob(all, 0)), sqlite3_column_bytes(all, 0));
+  const int kindType = sqlite3_column_type(all, 1);
+  const int64_t kind = sqlite3_column_int64(all, 1);
+  const int type = sqlite3_column_type(all, 2);
+  auto text = [&] {
+    const void* t = sqlite3_column_blob(all, 2);
+    return t ? std::string(static_cast<const char*>(t), sqlite3_column_bytes(all, 2)) : std::string();
+  };
+  const char* expected = nullptr;
+  if (kindType == SQLITE_INTEGER && kind == static_cast<int>(SettingKind::Int)) {
+    const int64_t v = sqlite3_column_int64(all, 2);
+    if (type == SQLITE_INTEGER && v >= INT32_MIN && v <= INT32_MAX) {
+      values_[key] = static_cast<int32_t>(v);
+      return;
+    }
+    expected = "a 32-bit whole number";
+  } else if (kindType == SQLITE_INTEGER && kind == static_cast<int>(SettingKind::Float)) {
+    if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) {
+      values_[key] = static_cast<float>(sqlite3_column_double(all, 2));
+      return;
+    }
+    expected = "a number";
+  } else if (kindType == SQLITE_INTEGER && kind == static_cast<int>(SettingKind::String)) {
+    if (type != SQLITE_NULL) {  // a number stored under a text key reads as its digits
+      values_[key] = text();
+      return;
+    }
+    expected = "a text";
+  } else {
+    expected = "a known kind";
+  }
+  static constexpr const char* kTypeNames[] = {"?", "a whole number", "a number", "a text", "bytes", "nothing"};
+  spdlog::error("settings store {}: \"{}\" holds {} where {} belongs; kept as \"{}.corrupt\", default used", path_,
+                key, kTypeNames[type >= 1 && type <= 5 ? type : 0], expected, key);
+  const std::string corrupt = key + ".corrupt";
+  values_[corrupt] = type == SQLITE_NULL ? std::string() : text();
+  values_.erase(key);
+  dirty_.insert(corrupt);
+  dirty_.insert(key);
 }
 
 void SqliteSettingsStore::closeDb() {
@@ -219,7 +355,7 @@ void SqliteSettingsStore::commitFrame() { commit(); }
 // marked clean, so the next commit tries again with the latest values.
 bool SqliteSettingsStore::commit() {
   if (dirty_.empty()) return true;
-  if (!db_) {
+  if (!db_ || readOnly_) {
     dirty_.clear();  // nowhere to write them; the mirror keeps them for this run
     return false;
   }

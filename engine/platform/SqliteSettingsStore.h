@@ -17,11 +17,21 @@ namespace eng {
 //
 // A file that is not a database or fails its integrity check is moved aside to
 // "<file>.corrupt-<utc millis>" (with its journal files) and a fresh store is started. A file
-// that merely cannot be opened (locked, no permission) is left alone and the store keeps its
-// values in memory only for this run.
+// that cannot be opened for writing (read-only folder, full disk) is read without writing; one
+// that cannot be read at all (locked, no permission) is left alone. Either way the store keeps
+// its values in memory only for this run and problem() says so.
+//
+// The file records its layout (PRAGMA user_version). A file of a newer layout, or with columns
+// this build does not know, is read but never written into.
+//
+// A value whose stored form does not fit its kind (text where a whole number belongs, a number
+// beyond 32 bits) is logged and set aside as text under "<key>.corrupt"; the key then reads as
+// absent.
 class SqliteSettingsStore final : public SettingsStore {
  public:
   static constexpr const char* kFileName = "settings.db";
+  // The layout this build writes: table settings (key, kind, value).
+  static constexpr int kLayout = 1;
 
   // dbPath: the database file; its directory is created when missing.
   explicit SqliteSettingsStore(std::string dbPath);
@@ -42,8 +52,9 @@ class SqliteSettingsStore final : public SettingsStore {
   void commitFrame() override;
 
   const std::string& path() const { return path_; }
-  // False when the database could not be opened at all: values then last for this run only.
-  bool persistent() const { return db_ != nullptr; }
+  // False when nothing is written to the file: values then last for this run only.
+  bool persistent() const { return problem() == StoreProblem::None; }
+  StoreProblem problem() const override;
   // Where a corrupt file was moved at start, or empty.
   const std::string& movedAsidePath() const { return movedAside_; }
   // Keys written or deleted since the last successful commit.
@@ -53,6 +64,11 @@ class SqliteSettingsStore final : public SettingsStore {
  private:
   enum class OpenResult { Ok, Corrupt, Unavailable };
   OpenResult openAndLoad();
+  // Opens the file without writing to it; false when even that fails.
+  bool openReadOnly();
+  OpenResult checkAndRead();
+  bool layoutKnown();
+  void loadRow(sqlite3_stmt* row);
   bool moveAside();
   void closeDb();
   void set(const std::string& key, SettingValue v);
@@ -71,6 +87,9 @@ class SqliteSettingsStore final : public SettingsStore {
   std::unordered_map<std::string, SettingValue> values_;
   std::unordered_set<std::string> dirty_;
   bool commitFailing_ = false;
+  bool readOnly_ = false;     // opened without writing (or not opened at all)
+  bool newerLayout_ = false;  // a layout this build does not write
+  bool unreadable_ = false;   // a saved file is there but nothing could be read
 };
 
 }  // namespace eng

@@ -2,7 +2,32 @@
 
 #include "engine/render/Picture.h"
 
+#include <algorithm>
+
 namespace eng {
+
+PixelRect PixelRect::intersect(const PixelRect& o) const {
+  const int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+  const int x1 = std::min(x + w, o.x + o.w), y1 = std::min(y + h, o.y + o.h);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect PixelRect::unite(const PixelRect& o) const {
+  if (o.empty()) return *this;
+  if (empty()) return o;
+  const int x0 = std::min(x, o.x), y0 = std::min(y, o.y);
+  const int x1 = std::max(x + w, o.x + o.w), y1 = std::max(y + h, o.y + o.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void Renderer::beginPartialFrame(Color clear, const std::vector<PixelRect>&) { beginFrame(clear); }
+
+void Renderer::clearRegion(const PixelRect& r, Color color) {
+  setClip(Rect{float(r.x), float(r.y), float(r.w), float(r.h)});
+  fillRect(Rect{float(r.x), float(r.y), float(r.w), float(r.h)}, color);
+  clearClip();
+}
 
 void Renderer::drawPicture(const Picture& picture, const Rect& screenRect, Color tint) {
   drawPicture(picture, Rect{0, 0, float(picture.width()), float(picture.height())}, screenRect, tint);

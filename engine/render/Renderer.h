@@ -21,6 +21,17 @@ struct OutputSize {
   int w = 0, h = 0;
 };
 
+// A rectangle of whole pixels: columns x .. x + w - 1, rows y .. y + h - 1.
+struct PixelRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool empty() const { return w <= 0 || h <= 0; }
+  long area() const { return empty() ? 0 : long(w) * long(h); }
+  PixelRect intersect(const PixelRect& o) const;
+  // The smallest rectangle holding both (an empty one adds nothing).
+  PixelRect unite(const PixelRect& o) const;
+  bool operator==(const PixelRect&) const = default;
+};
+
 // A picture a coming frame draws, as a walk of the frame found it.
 struct PictureUse {
   uint64_t id = 0, version = 0;
@@ -51,6 +62,25 @@ class Renderer {
   // Told before a frame is drawn which pictures it draws, a backend may let go of the big
   // textures it will not draw before it makes new ones.
   virtual void comingPictures(const std::vector<PictureUse>&) {}
+
+  // True when a frame starts from the pixels of the last one, so it may repaint only the
+  // regions that changed (beginPartialFrame); false: every frame starts afresh.
+  virtual bool keepsFrame() const { return false; }
+  // Starts a frame that repaints only these regions (each cleared by the caller with
+  // clearRegion, then drawn under a clip); the rest of the last frame stays as it was.
+  virtual void beginPartialFrame(Color clear, const std::vector<PixelRect>& regions);
+  // Paints a region of the frame in one colour, whatever was there.
+  virtual void clearRegion(const PixelRect& region, Color color);
+  // Limits every call to this region as well as to its own clip (null: no region), for a
+  // frame drawn in parts.
+  virtual void setPartRegion(const PixelRect*) {}
+  // False when drawing this call in parts (under a part region) could put other pixels in a
+  // part than drawing it whole; such a call is then drawn whole, its region grown to hold it.
+  // clip: the call's own clip, null when it has none.
+  virtual bool drawsExactlyInParts(const Picture*, const std::vector<Vertex>&, const std::vector<int>&,
+                                   const PixelRect* /*clip*/) const {
+    return true;
+  }
 
   // A picture (or a part of it, in picture pixels) onto a screen rectangle.
   void drawPicture(const Picture& picture, const Rect& screenRect, Color tint = Color::white());

@@ -213,13 +213,13 @@ SdlRendererBase::Scaled* SdlRendererBase::scaledFor(const Picture& picture, SDL_
   return &scaledLru_.front();
 }
 
-void SdlRendererBase::findSpans(Scaled& e) {
-  const SDL_Surface* src = e.surface;
-  e.rowStart.assign(size_t(src->h) + 1, 0);
-  for (int y = 0; y < src->h; ++y) {
-    const Uint8* row = static_cast<const Uint8*>(src->pixels) + size_t(y) * size_t(src->pitch);
+void SdlRendererBase::findStretches(const uint8_t* pixels, int pitch, int w, int h, std::vector<Span>& spans,
+                                    std::vector<uint32_t>& rowStart) {
+  rowStart.assign(size_t(h) + 1, 0);
+  for (int y = 0; y < h; ++y) {
+    const Uint8* row = pixels + size_t(y) * size_t(pitch);
     int x = 0;
-    while (x < src->w) {
+    while (x < w) {
       const Uint8 a = row[4 * x + 3];
       if (a == 0) {
         ++x;
@@ -227,36 +227,126 @@ void SdlRendererBase::findSpans(Scaled& e) {
       }
       const bool blend = a != 255;
       const int start = x;
-      while (x < src->w && row[4 * x + 3] != 0 && (row[4 * x + 3] != 255) == blend) ++x;
-      e.spans.push_back({start, x - start, blend});
+      while (x < w && row[4 * x + 3] != 0 && (row[4 * x + 3] != 255) == blend) ++x;
+      spans.push_back({start, x - start, blend});
     }
-    e.rowStart[size_t(y) + 1] = uint32_t(e.spans.size());
+    rowStart[size_t(y) + 1] = uint32_t(spans.size());
   }
+}
+
+void SdlRendererBase::findSpans(Scaled& e) {
+  const SDL_Surface* src = e.surface;
+  findStretches(static_cast<const Uint8*>(src->pixels), src->pitch, src->w, src->h, e.spans, e.rowStart);
   e.bytes += e.spans.size() * sizeof(Span) + e.rowStart.size() * sizeof(uint32_t);
+}
+
+namespace {
+// SDL's unscaled blend of one RGBA32 pixel onto another (its MMX sums: each channel of both
+// sides multiplied and shifted apart, the source's alpha kept at 255/256 of itself).
+inline void blendPixel(const Uint8* s, Uint8* d) {
+  const unsigned a = s[3];
+  for (int c = 0; c < 3; ++c) d[c] = Uint8(((s[c] * a) >> 8) + ((d[c] * (255 - a)) >> 8));
+  d[3] = Uint8(((a * 255) >> 8) + ((d[3] * (255 - a)) >> 8));
+}
+}  // namespace
+
+bool SdlRendererBase::unscaledBlendMatches() {
+  static const bool matches = [] {
+    constexpr int w = 256, h = 4;
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* theirs = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* ours = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    bool same = false;
+    if (src && theirs && ours) {
+      uint32_t seed = 12345;
+      auto next = [&seed] { return Uint8((seed = seed * 1103515245u + 12345u) >> 16); };
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          Uint8* p = static_cast<Uint8*>(src->pixels) + y * src->pitch + 4 * x;
+          Uint8* q = static_cast<Uint8*>(theirs->pixels) + y * theirs->pitch + 4 * x;
+          for (int c = 0; c < 3; ++c) p[c] = next(), q[c] = next();
+          p[3] = Uint8(x), q[3] = next();  // every alpha
+        }
+      std::memcpy(ours->pixels, theirs->pixels, size_t(theirs->pitch) * h);
+      SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+      same = SDL_BlitSurface(src, nullptr, theirs, nullptr) == 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const Uint8* p = static_cast<Uint8*>(src->pixels) + y * src->pitch + 4 * x;
+          Uint8* q = static_cast<Uint8*>(ours->pixels) + y * ours->pitch + 4 * x;
+          if (p[3] == 255)
+            std::memcpy(q, p, 4);
+          else if (p[3] != 0)
+            blendPixel(p, q);
+        }
+      same = same && std::memcmp(ours->pixels, theirs->pixels, size_t(ours->pitch) * h) == 0;
+    }
+    SDL_FreeSurface(src);
+    SDL_FreeSurface(theirs);
+    SDL_FreeSurface(ours);
+    if (!same) spdlog::debug("SDL's unscaled blend sums otherwise here: it draws unscaled see-through copies itself");
+    return same;
+  }();
+  return matches;
+}
+
+void SdlRendererBase::blendUnscaled(const uint8_t* pixels, int pitch, const Stretches& st, const SDL_Rect& src,
+                                    SDL_Surface* target, const SDL_Rect& dst, const SDL_Rect& clip) {
+  const int cx0 = std::max(dst.x, clip.x), cx1 = std::min(dst.x + dst.w, clip.x + clip.w);
+  const int cy0 = std::max(dst.y, clip.y), cy1 = std::min(dst.y + dst.h, clip.y + clip.h);
+  if (cx1 <= cx0 || cy1 <= cy0) return;
+  // The source columns drawn, in picture pixels.
+  const int lo = src.x + (cx0 - dst.x), hi = src.x + (cx1 - dst.x);
+  const int shift = dst.x - src.x;
+  for (int ty = cy0; ty < cy1; ++ty) {
+    const int sy = src.y + (ty - dst.y);
+    const Uint8* srow = pixels + size_t(sy) * size_t(pitch);
+    Uint8* drow = static_cast<Uint8*>(target->pixels) + size_t(ty) * size_t(target->pitch);
+    for (uint32_t k = st.rowStart[size_t(sy)]; k < st.rowStart[size_t(sy) + 1]; ++k) {
+      const Span& span = st.spans[k];
+      const int x0 = std::max(span.x, lo), x1 = std::min(span.x + span.n, hi);
+      if (x1 <= x0) continue;
+      const Uint8* s = srow + size_t(x0) * 4;
+      Uint8* d = drow + size_t(x0 + shift) * 4;
+      if (!span.blend) {
+        std::memcpy(d, s, size_t(x1 - x0) * 4);
+        continue;
+      }
+      for (int x = x0; x < x1; ++x, s += 4, d += 4) blendPixel(s, d);
+    }
+  }
 }
 
 // A scaled copy that blends goes through SDL's generic blitter, which rounds differently from
 // its unscaled blend. Blending the pre-scaled pixels here with the generic blitter's own sums
 // keeps every pixel as it was: opaque stretches are copied, transparent pixels left alone and
-// the rest blended. Both surfaces RGBA32; dst inside the target.
-void SdlRendererBase::blendLikeScaledCopy(const Scaled& e, SDL_Surface* target, const SDL_Rect& dst, bool opaque) {
+// the rest blended. Both surfaces RGBA32; only the pixels of dst inside clip are drawn.
+void SdlRendererBase::blendLikeScaledCopy(const Scaled& e, SDL_Surface* target, const SDL_Rect& dst, bool opaque,
+                                          const SDL_Rect& clip) {
   const SDL_Surface* src = e.surface;
-  for (int y = 0; y < dst.h; ++y) {
+  const int cx0 = std::max(dst.x, clip.x), cx1 = std::min(dst.x + dst.w, clip.x + clip.w);
+  const int cy0 = std::max(dst.y, clip.y), cy1 = std::min(dst.y + dst.h, clip.y + clip.h);
+  if (cx1 <= cx0 || cy1 <= cy0) return;
+  for (int ty = cy0; ty < cy1; ++ty) {
+    const int y = ty - dst.y;
     const Uint8* srow = static_cast<const Uint8*>(src->pixels) + size_t(y) * size_t(src->pitch);
-    Uint8* drow = static_cast<Uint8*>(target->pixels) + size_t(dst.y + y) * size_t(target->pitch) + size_t(dst.x) * 4;
+    Uint8* drow = static_cast<Uint8*>(target->pixels) + size_t(ty) * size_t(target->pitch) + size_t(dst.x) * 4;
+    const int lo = cx0 - dst.x, hi = cx1 - dst.x;  // the row's columns to draw, in dst
     if (opaque) {
-      std::memcpy(drow, srow, size_t(dst.w) * 4);
+      std::memcpy(drow + size_t(lo) * 4, srow + size_t(lo) * 4, size_t(hi - lo) * 4);
       continue;
     }
     for (uint32_t k = e.rowStart[size_t(y)]; k < e.rowStart[size_t(y) + 1]; ++k) {
       const Span& span = e.spans[k];
-      const Uint8* s = srow + size_t(span.x) * 4;
-      Uint8* d = drow + size_t(span.x) * 4;
+      const int x0 = std::max(span.x, lo), x1 = std::min(span.x + span.n, hi);
+      if (x1 <= x0) continue;
+      const Uint8* s = srow + size_t(x0) * 4;
+      Uint8* d = drow + size_t(x0) * 4;
       if (!span.blend) {
-        std::memcpy(d, s, size_t(span.n) * 4);
+        std::memcpy(d, s, size_t(x1 - x0) * 4);
         continue;
       }
-      for (int x = 0; x < span.n; ++x, s += 4, d += 4) {
+      for (int x = x0; x < x1; ++x, s += 4, d += 4) {
         const unsigned a = s[3];
         for (int c = 0; c < 3; ++c) d[c] = Uint8((s[c] * a) / 255 + ((255 - a) * d[c]) / 255);
         d[3] = Uint8(a + ((255 - a) * d[3]) / 255);
@@ -265,16 +355,67 @@ void SdlRendererBase::blendLikeScaledCopy(const Scaled& e, SDL_Surface* target, 
   }
 }
 
-bool SdlRendererBase::drawQuadsPrescaled(const Picture& picture, SDL_Texture* tex, const std::vector<Vertex>& vs) {
+// The nearest-texel stretch of SDL's scaled copy (the texel under the middle of each target
+// pixel, in 16.16 steps), its tint and its blend, done here so that a part of the copy under a
+// clip gets exactly the pixels of the whole copy there; SDL clipping a scaled copy moves the
+// texels it picks. Source RGBA32; the target any 32-bit format.
+void SdlRendererBase::scaledCopy(const Uint8* pixels, int pitch, const SDL_Rect& src, SDL_Surface* target,
+                                 const SDL_Rect& dst, const SDL_Rect& clip, SDL_Color tint, bool blend) {
+  const int cx0 = std::max(dst.x, clip.x), cx1 = std::min(dst.x + dst.w, clip.x + clip.w);
+  const int cy0 = std::max(dst.y, clip.y), cy1 = std::min(dst.y + dst.h, clip.y + clip.h);
+  if (cx1 <= cx0 || cy1 <= cy0) return;
+  const Uint32 incx = (Uint32(src.w) << 16) / Uint32(dst.w), incy = (Uint32(src.h) << 16) / Uint32(dst.h);
+  thread_local std::vector<int> columns;
+  columns.resize(size_t(cx1 - cx0));
+  for (int x = cx0; x < cx1; ++x) columns[size_t(x - cx0)] = src.x + int((incx / 2 + Uint32(x - dst.x) * incx) >> 16);
+  const SDL_PixelFormat* f = target->format;
+  const bool rgba = f->format == SDL_PIXELFORMAT_RGBA32;
+  const bool hasAlpha = f->Amask != 0;
+  const bool modColour = tint.r != 255 || tint.g != 255 || tint.b != 255, modAlpha = tint.a != 255;
+  for (int ty = cy0; ty < cy1; ++ty) {
+    const int sy = src.y + int((incy / 2 + Uint32(ty - dst.y) * incy) >> 16);
+    const Uint8* srow = pixels + size_t(sy) * size_t(pitch);
+    Uint8* drow = static_cast<Uint8*>(target->pixels) + size_t(ty) * size_t(target->pitch);
+    for (int x = cx0; x < cx1; ++x) {
+      const Uint8* s = srow + size_t(columns[size_t(x - cx0)]) * 4;
+      unsigned r = s[0], g = s[1], b = s[2], a = s[3];
+      if (modColour) r = r * tint.r / 255, g = g * tint.g / 255, b = b * tint.b / 255;
+      if (modAlpha) a = a * tint.a / 255;
+      Uint8* d = drow + size_t(x) * 4;
+      if (blend) {
+        if (a == 0) continue;
+        if (a < 255) r = r * a / 255, g = g * a / 255, b = b * a / 255;
+      }
+      if (rgba) {
+        if (blend) {
+          r += ((255 - a) * d[0]) / 255, g += ((255 - a) * d[1]) / 255, b += ((255 - a) * d[2]) / 255;
+          a += ((255 - a) * d[3]) / 255;
+        }
+        d[0] = Uint8(r), d[1] = Uint8(g), d[2] = Uint8(b), d[3] = Uint8(a);
+        continue;
+      }
+      Uint32 px;
+      std::memcpy(&px, d, 4);
+      if (blend) {
+        const unsigned dr = (px & f->Rmask) >> f->Rshift, dg = (px & f->Gmask) >> f->Gshift, db = (px & f->Bmask) >> f->Bshift;
+        const unsigned da = hasAlpha ? (px & f->Amask) >> f->Ashift : 255;
+        r += ((255 - a) * dr) / 255, g += ((255 - a) * dg) / 255, b += ((255 - a) * db) / 255;
+        a += ((255 - a) * da) / 255;
+      }
+      px = (Uint32(r) << f->Rshift) | (Uint32(g) << f->Gshift) | (Uint32(b) << f->Bshift) |
+           (hasAlpha ? Uint32(a) << f->Ashift : 0);
+      std::memcpy(d, &px, 4);
+    }
+  }
+}
+
+bool SdlRendererBase::parseQuads(const Picture& picture, const std::vector<Vertex>& vs, const PixelRect* clip,
+                                 std::vector<Quad>& quads) const {
+  quads.clear();
   if (vs.empty() || vs.size() % 6 != 0) return false;
   const float texw = float(picture.width()), texh = float(picture.height());
   if (texw <= 0 || texh <= 0) return false;
-  struct Quad {
-    SDL_Rect src, dst;
-    SDL_Color color;
-  };
-  thread_local std::vector<Quad> quads;
-  quads.clear();
+  const OutputSize frame = outputSize();
   for (size_t q = 0; q < vs.size(); q += 6) {
     // top-left, top-right, bottom-right, top-left, bottom-right, bottom-left: the order in
     // which SDL's software path recognises a rectangle and copies it.
@@ -296,26 +437,87 @@ bool SdlRendererBase::drawQuadsPrescaled(const Picture& picture, SDL_Texture* te
     out.src.h = int(v1 * texh) - out.src.y;
     out.dst = {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
     if (out.src.w <= 0 || out.src.h <= 0 || out.dst.w <= 0 || out.dst.h <= 0) return false;
-    // Clipped copies are left to SDL: it trims the source along with the target.
-    if (clipOn_ && (out.dst.x < clipX0_ || out.dst.y < clipY0_ || out.dst.x + out.dst.w > clipX1_ ||
-                    out.dst.y + out.dst.h > clipY1_))
-      return false;
+    out.scaled = out.src.w != out.dst.w || out.src.h != out.dst.h;
+    // Cut by its own clip or by the frame (a part region is not the call's own).
+    out.cut = clip && (out.dst.x < clip->x || out.dst.y < clip->y || out.dst.x + out.dst.w > clip->x + clip->w ||
+                       out.dst.y + out.dst.h > clip->y + clip->h);
+    out.cut = out.cut || out.dst.x < 0 || out.dst.y < 0 || out.dst.x + out.dst.w > frame.w || out.dst.y + out.dst.h > frame.h;
     out.color = toSdl(tl.color);
     quads.push_back(out);
   }
-  const bool opaquePicture = picture.opaque();
+  return true;
+}
+
+bool SdlRendererBase::drawsExactlyInParts(const Picture* picture, const std::vector<Vertex>& vertices,
+                                          const std::vector<int>& indices, const PixelRect* clip) const {
+  if (!software_ || !picture || exactCuts_) return true;
+  // Anything but upright quads may reach SDL's copy of a rectangle, whose scaled copies pick
+  // other texels when a part region clips them; so may scaled quads cut by their clip or the
+  // frame, which are left to SDL here.
+  thread_local std::vector<Vertex> corners;
+  const std::vector<Vertex>* vs = &vertices;
+  if (!indices.empty()) {
+    corners.clear();
+    for (int k : indices) {
+      if (k < 0 || size_t(k) >= vertices.size()) return false;
+      corners.push_back(vertices[size_t(k)]);
+    }
+    vs = &corners;
+  }
+  thread_local std::vector<Quad> quads;
+  if (!parseQuads(*picture, *vs, clip, quads)) return false;
+  return std::none_of(quads.begin(), quads.end(), [](const Quad& q) { return q.scaled && q.cut; });
+}
+
+bool SdlRendererBase::drawQuadsPrescaled(const Picture& picture, SDL_Texture* tex, const std::vector<Vertex>& vs) {
   SDL_Surface* target = directTarget();
+  const bool direct = target && target->format->BytesPerPixel == 4;
+  const OutputSize frame = outputSize();
+  thread_local std::vector<Quad> quads;
+  const PixelRect own{clipX0_, clipY0_, clipX1_ - clipX0_, clipY1_ - clipY0_};
+  if (!parseQuads(picture, vs, clipOn_ ? &own : nullptr, quads)) return false;
+  // A scaled copy cut by its clip or the frame goes to SDL as it always did, unless cuts are
+  // drawn here (where the cut keeps the texels of the whole copy).
+  for (const Quad& q : quads)
+    if (q.scaled && q.cut && !(exactCuts_ && direct)) return false;
+  const bool opaquePicture = picture.opaque();
   const bool targetRgba = target && target->format->format == SDL_PIXELFORMAT_RGBA32;
+  // What may be drawn: the frame, within the call's clip and the part region.
+  int cx0 = 0, cy0 = 0, cx1 = frame.w, cy1 = frame.h;
+  if (clipOn_) cx0 = std::max(cx0, clipX0_), cy0 = std::max(cy0, clipY0_), cx1 = std::min(cx1, clipX1_), cy1 = std::min(cy1, clipY1_);
+  if (partOn_)
+    cx0 = std::max(cx0, part_.x), cy0 = std::max(cy0, part_.y), cx1 = std::min(cx1, part_.x + part_.w),
+    cy1 = std::min(cy1, part_.y + part_.h);
+  if (cx1 <= cx0 || cy1 <= cy0) return true;
+  const SDL_Rect clip{cx0, cy0, cx1 - cx0, cy1 - cy0};
   for (const Quad& q : quads) {
     SDL_Texture* use = tex;
     const SDL_Rect* src = &q.src;
-    if (q.src.w != q.dst.w || q.src.h != q.dst.h) {
+    const bool white = q.color.r == 255 && q.color.g == 255 && q.color.b == 255 && q.color.a == 255;
+    if (!q.scaled && white && targetRgba && !opaquePicture && unscaledBlendMatches()) {
+      // Most of a see-through picture (a tray, a panel) is wholly opaque or wholly clear: by
+      // stretches those rows are copied or skipped, only the soft pixels blended.
+      auto it = textures_.find(picture.id());
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (it != textures_.end() && SDL_LockTexture(tex, nullptr, &pixels, &pitch) == 0) {
+        Stretches& st = it->second.stretches;
+        if (!st.made) {
+          findStretches(static_cast<const Uint8*>(pixels), pitch, picture.width(), picture.height(), st.spans, st.rowStart);
+          st.made = true;
+        }
+        SDL_RenderFlush(renderer_);
+        blendUnscaled(static_cast<const Uint8*>(pixels), pitch, st, q.src, target, q.dst, clip);
+        SDL_UnlockTexture(tex);
+        continue;
+      }
+    }
+    if (q.scaled) {
       ScaledKey key{picture.id(), picture.version(), q.src.x, q.src.y, q.src.w, q.src.h, q.dst.w, q.dst.h};
       if (Scaled* scaled = scaledFor(picture, tex, key)) {
-        const bool white = q.color.r == 255 && q.color.g == 255 && q.color.b == 255 && q.color.a == 255;
         if (white && targetRgba && scaled->surface && scaled->surface->format->format == SDL_PIXELFORMAT_RGBA32) {
           SDL_RenderFlush(renderer_);
-          blendLikeScaledCopy(*scaled, target, q.dst, opaquePicture);
+          blendLikeScaledCopy(*scaled, target, q.dst, opaquePicture, clip);
           continue;
         }
         if (!scaled->texture && scaled->surface) {
@@ -335,6 +537,16 @@ bool SdlRendererBase::drawQuadsPrescaled(const Picture& picture, SDL_Texture* te
           use = scaled->texture;
           src = nullptr;
         }
+      }
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (use == tex && direct && SDL_LockTexture(tex, nullptr, &pixels, &pitch) == 0) {
+        // Too big to keep scaled: stretched here, straight into the frame.
+        SDL_RenderFlush(renderer_);
+        scaledCopy(static_cast<const Uint8*>(pixels), pitch, q.src, target, q.dst, clip, q.color,
+                   !(opaquePicture && q.color.a == 255));
+        SDL_UnlockTexture(tex);
+        continue;
       }
     }
     SDL_SetTextureColorMod(use, q.color.r, q.color.g, q.color.b);
@@ -384,8 +596,14 @@ SDL_Texture* SdlRendererBase::textureFor(const Picture& picture) {
     }
   }
   // A failed picture is remembered too, so the error is logged once, not every frame.
-  textures_[picture.id()] = {tex, picture.version(), frameNo_, SDL_GetTicks64(), picture.reloadable(),
-                             size_t(picture.width()) * size_t(picture.height()) * 4};
+  CachedTexture& made = textures_[picture.id()];
+  made = {};
+  made.texture = tex;
+  made.version = picture.version();
+  made.lastFrame = frameNo_;
+  made.lastMs = SDL_GetTicks64();
+  made.reloadable = picture.reloadable();
+  made.bytes = size_t(picture.width()) * size_t(picture.height()) * 4;
   return tex;
 }
 
@@ -417,7 +635,7 @@ void clipEdge(std::vector<Vertex>& poly, int axis, float limit, bool keepBelow, 
 
 void SdlRendererBase::drawTriangles(const Picture* picture, const std::vector<Vertex>& vertices,
                                     const std::vector<int>& indices) {
-  if (!renderer_ || clipEmpty_ || vertices.empty()) return;
+  if (!renderer_ || clipEmpty_ || partEmpty_ || vertices.empty()) return;
   SDL_Texture* tex = nullptr;
   if (picture) {
     tex = textureFor(*picture);
@@ -437,7 +655,7 @@ void SdlRendererBase::drawTriangles(const Picture* picture, const std::vector<Ve
   // Upright picture quads in the frame: copied from a picture scaled once to their size. SDL's
   // software path reads an index list corner by corner, so the corners in index order (as
   // sprites and texts give them: four corners, 0 1 2 0 2 3) are the same quads.
-  if (!outside && picture && software_) {
+  if (picture && software_) {
     if (indices.empty()) {
       if (drawQuadsPrescaled(*picture, tex, vertices)) return;
     } else {
@@ -564,14 +782,46 @@ void SdlRendererBase::setClip(const Rect& r) {
   clipEmpty_ = false;
   clipOn_ = true;
   clipX0_ = int(x0), clipY0_ = int(y0), clipX1_ = int(x1), clipY1_ = int(y1);
-  SDL_Rect sr{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
-  SDL_RenderSetClipRect(renderer_, &sr);
+  applyClip();
 }
 
 void SdlRendererBase::clearClip() {
   clipEmpty_ = false;
   clipOn_ = false;
-  if (renderer_) SDL_RenderSetClipRect(renderer_, nullptr);
+  applyClip();
+}
+
+void SdlRendererBase::setPartRegion(const PixelRect* region) {
+  partOn_ = region != nullptr;
+  if (region) part_ = *region;
+  applyClip();
+}
+
+void SdlRendererBase::applyClip() {
+  partEmpty_ = false;
+  if (!renderer_) return;
+  if (!clipOn_ && !partOn_) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    return;
+  }
+  PixelRect c = clipOn_ ? PixelRect{clipX0_, clipY0_, clipX1_ - clipX0_, clipY1_ - clipY0_} : part_;
+  if (clipOn_ && partOn_) c = c.intersect(part_);
+  if (c.empty()) {
+    partEmpty_ = true;
+    return;
+  }
+  SDL_Rect sr{c.x, c.y, c.w, c.h};
+  SDL_RenderSetClipRect(renderer_, &sr);
+}
+
+void SdlRendererBase::clearRegion(const PixelRect& region, Color color) {
+  if (!renderer_ || region.empty()) return;
+  clearClip();
+  if (partEmpty_) return;
+  SDL_SetRenderDrawColor(renderer_, toByte(color.r), toByte(color.g), toByte(color.b), toByte(color.a));
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  const SDL_Rect r{region.x, region.y, region.w, region.h};
+  SDL_RenderFillRect(renderer_, &r);
 }
 
 bool SdlRendererBase::saveTarget(const std::string& path, int w, int h) {
@@ -621,6 +871,7 @@ SdlWindowRenderer::SdlWindowRenderer(const std::string& title, int width, int he
   if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0)
     drawsToWindow_ = direct || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   rendererReady();
+  exactCuts_ = true;
   // A window shows one frame at a time and redraws only what moves: a few megabytes of scaled
   // icons keep its board frames quick; big scaled pictures are not kept.
   setScaledBudget(kWindowScaledBudget, kWindowScaledLargest);
@@ -633,8 +884,8 @@ SdlWindowRenderer::~SdlWindowRenderer() {
   if (window_) SDL_DestroyWindow(window_);
 }
 
-void SdlWindowRenderer::beginFrame(Color clear) {
-  if (!renderer_) return;
+bool SdlWindowRenderer::prepareTarget() {
+  if (!renderer_) return false;
   OutputSize out = outputSize();
   if (drawsToWindow_) {
     targetW_ = out.w;
@@ -650,9 +901,27 @@ void SdlWindowRenderer::beginFrame(Color clear) {
   }
   SDL_SetRenderTarget(renderer_, target_);
   clearClip();
+  return true;
+}
+
+void SdlWindowRenderer::beginFrame(Color clear) {
+  partial_ = false;
+  if (!prepareTarget()) return;
   SDL_SetRenderDrawColor(renderer_, toByte(clear.r), toByte(clear.g), toByte(clear.b), toByte(clear.a));
   SDL_RenderClear(renderer_);
   inFrame_ = true;
+}
+
+void SdlWindowRenderer::beginPartialFrame(Color, const std::vector<PixelRect>& regions) {
+  partial_ = true;
+  regions_ = regions;
+  if (!prepareTarget()) return;
+  inFrame_ = true;
+}
+
+SDL_Surface* SdlWindowRenderer::directTarget() const {
+  // SDL's software renderer draws into the window's surface, the one this gives.
+  return drawsToWindow_ && window_ ? SDL_GetWindowSurface(window_) : nullptr;
 }
 
 void SdlWindowRenderer::endFrame() {
@@ -660,7 +929,16 @@ void SdlWindowRenderer::endFrame() {
   clearClip();
   SDL_SetRenderTarget(renderer_, nullptr);
   if (target_) SDL_RenderCopy(renderer_, target_, nullptr, nullptr);
-  SDL_RenderPresent(renderer_);
+  if (partial_ && drawsToWindow_ && !regions_.empty()) {
+    // Only the regions drawn go to the display: the rest of the window shows what it showed.
+    SDL_RenderFlush(renderer_);
+    std::vector<SDL_Rect> rects;
+    for (const PixelRect& r : regions_) rects.push_back({r.x, r.y, r.w, r.h});
+    if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size())) != 0) SDL_RenderPresent(renderer_);
+  } else {
+    SDL_RenderPresent(renderer_);
+  }
+  partial_ = false;
   inFrame_ = false;
   frameDone();
 }
@@ -721,6 +999,12 @@ void SoftwareRenderer::beginFrame(Color clear) {
   clearClip();
   SDL_SetRenderDrawColor(renderer_, toByte(clear.r), toByte(clear.g), toByte(clear.b), toByte(clear.a));
   SDL_RenderClear(renderer_);
+  inFrame_ = true;
+}
+
+void SoftwareRenderer::beginPartialFrame(Color, const std::vector<PixelRect>&) {
+  if (!renderer_) return;
+  clearClip();
   inFrame_ = true;
 }
 

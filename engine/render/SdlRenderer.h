@@ -1,4 +1,7 @@
 #pragma once
+#include <SDL_pixels.h>
+#include <SDL_rect.h>
+
 #include <cstdint>
 #include <list>
 #include <string>
@@ -7,7 +10,6 @@
 
 #include "engine/render/Renderer.h"
 
-struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
@@ -25,11 +27,17 @@ class SdlRendererBase : public Renderer {
                      const std::vector<int>& indices) override;
   void setClip(const Rect& screenRect) override;
   void clearClip() override;
+  void setPartRegion(const PixelRect* region) override;
+  bool drawsExactlyInParts(const Picture* picture, const std::vector<Vertex>& vertices,
+                           const std::vector<int>& indices, const PixelRect* clip) const override;
   size_t cachedTextureCount() const override { return textures_.size(); }
   // When the coming frame makes a big texture, the big textures of reloadable pictures it does
   // not draw go first (the screen changed): the old screen's backdrops and the new one's are
   // then never held at once.
   void comingPictures(const std::vector<PictureUse>& pictures) override;
+  // The target keeps its pixels from frame to frame (a surface, or a target texture).
+  bool keepsFrame() const override { return renderer_ != nullptr; }
+  void clearRegion(const PixelRect& region, Color color) override;
   // A texture this big (bytes) counts as big.
   static constexpr size_t kBigTextureBytes = 1u << 20;
   SDL_Renderer* sdlRenderer() const { return renderer_; }
@@ -61,10 +69,27 @@ class SdlRendererBase : public Renderer {
 
   SDL_Renderer* renderer_ = nullptr;
   bool inFrame_ = false;
+  // Scaled copies cut by their clip or the frame are stretched here as well, so that a part
+  // region gets the texels of the whole copy (a window's frames; offscreen frames keep SDL's
+  // own cut copies, pixel for pixel as they always were).
+  bool exactCuts_ = false;
 
  private:
+  // A stretch of one row of a picture that is wholly opaque or holds see-through
+  // pixels; the fully transparent pixels between stretches are left out.
+  struct Span {
+    int x = 0, n = 0;
+    bool blend = false;
+  };
+  // Row y's stretches are spans[rowStart[y] .. rowStart[y + 1]).
+  struct Stretches {
+    std::vector<Span> spans;
+    std::vector<uint32_t> rowStart;
+    bool made = false;
+  };
   struct CachedTexture {
     SDL_Texture* texture = nullptr;
+    Stretches stretches;  // of a see-through picture, made when it is first copied unscaled
     uint64_t version = 0;
     uint64_t lastFrame = 0;  // the drawn frame that last used it
     uint64_t lastMs = 0;     // and when
@@ -80,12 +105,6 @@ class SdlRendererBase : public Renderer {
   struct ScaledKeyHash {
     size_t operator()(const ScaledKey& k) const;
   };
-  // A stretch of one row of a scaled picture that is wholly opaque or holds see-through
-  // pixels; the fully transparent pixels between stretches are left out.
-  struct Span {
-    int x = 0, n = 0;
-    bool blend = false;
-  };
   struct Scaled {
     ScaledKey key;
     SDL_Surface* surface = nullptr;  // the scaled pixels
@@ -95,6 +114,18 @@ class SdlRendererBase : public Renderer {
     std::vector<Span> spans;
     std::vector<uint32_t> rowStart;
   };
+  // An upright picture quad as the software path copies it.
+  struct Quad {
+    SDL_Rect src, dst;
+    SDL_Color color;
+    bool scaled = false;
+    bool cut = false;  // by its clip or the frame
+  };
+  // The quads of a vertex list in drawing order; false when it is anything else.
+  // clip: the call's own clip (null: none); a quad it or the frame cuts is marked so.
+  bool parseQuads(const Picture& picture, const std::vector<Vertex>& vertices, const PixelRect* clip,
+                  std::vector<Quad>& quads) const;
+  void applyClip();
   SDL_Texture* textureFor(const Picture& picture);
   // Upright picture quads as SDL's software path copies them, each scaled once and cached;
   // false (nothing drawn) when any quad is of another kind.
@@ -102,7 +133,18 @@ class SdlRendererBase : public Renderer {
   Scaled* scaledFor(const Picture& picture, SDL_Texture* tex, const ScaledKey& key);
   static void freeScaled(Scaled& e);
   static void findSpans(Scaled& e);
-  static void blendLikeScaledCopy(const Scaled& e, SDL_Surface* target, const SDL_Rect& dst, bool opaque);
+  static void findStretches(const uint8_t* pixels, int pitch, int w, int h, std::vector<Span>& spans,
+                            std::vector<uint32_t>& rowStart);
+  // An unscaled copy of a see-through picture in SDL's own sums, by stretches: transparent
+  // pixels skipped, opaque ones copied. Both RGBA32.
+  static void blendUnscaled(const uint8_t* pixels, int pitch, const Stretches& st, const SDL_Rect& src,
+                            SDL_Surface* target, const SDL_Rect& dst, const SDL_Rect& clip);
+  // Whether SDL's unscaled blend of RGBA32 onto RGBA32 sums as blendUnscaled does (checked once).
+  static bool unscaledBlendMatches();
+  static void blendLikeScaledCopy(const Scaled& e, SDL_Surface* target, const SDL_Rect& dst, bool opaque,
+                                  const SDL_Rect& clip);
+  static void scaledCopy(const uint8_t* pixels, int pitch, const SDL_Rect& src, SDL_Surface* target,
+                         const SDL_Rect& dst, const SDL_Rect& clip, SDL_Color tint, bool blend);
   // The pixels drawn into, when the backend draws into a surface the renderer can reach.
   virtual SDL_Surface* directTarget() const { return nullptr; }
   void dropScaled(uint64_t pictureId);
@@ -121,6 +163,8 @@ class SdlRendererBase : public Renderer {
   int pictureListener_ = 0;
   bool clipEmpty_ = false;
   bool clipOn_ = false;
+  bool partOn_ = false, partEmpty_ = false;
+  PixelRect part_;
   int clipX0_ = 0, clipY0_ = 0, clipX1_ = 0, clipY1_ = 0;
 };
 
@@ -141,12 +185,18 @@ class SdlWindowRenderer final : public SdlRendererBase {
   static constexpr size_t kWindowScaledLargest = 256u << 10;
 
   void beginFrame(Color clear) override;
+  void beginPartialFrame(Color clear, const std::vector<PixelRect>& regions) override;
   void endFrame() override;
   bool savePng(const std::string& path) override;
   // True when frames go straight into the window's surface, with no offscreen target.
   bool drawsToWindow() const { return drawsToWindow_; }
 
  private:
+  // Makes the frame target ready; false when there is none.
+  bool prepareTarget();
+  SDL_Surface* directTarget() const override;
+  std::vector<PixelRect> regions_;  // a partial frame's regions, shown alone at its end
+  bool partial_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Texture* target_ = nullptr;  // none when drawing straight into the window's surface
   int targetW_ = 0, targetH_ = 0;
@@ -169,6 +219,7 @@ class SoftwareRenderer final : public SdlRendererBase {
   uint32_t pixel(int x, int y) const;
 
   void beginFrame(Color clear) override;
+  void beginPartialFrame(Color clear, const std::vector<PixelRect>& regions) override;
   void endFrame() override;
   bool savePng(const std::string& path) override;
 

@@ -27,9 +27,10 @@
 #include "engine/platform/Files.h"
 #include "engine/platform/Http.h"
 #include "engine/platform/Resources.h"
+#include "engine/platform/DataFolderLock.h"
 #include "engine/platform/SqliteSettingsStore.h"
 #include "engine/platform/Storage.h"
-#include "engine/render/FrameSignature.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/NullRenderer.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/runtime/FrameStep.h"
@@ -69,7 +70,10 @@ spdlog::level::level_enum parseLevel(const std::string& s) {
 
 App* App::current() { return g_app; }
 
-App::App(AppOptions options) : options_(std::move(options)) { g_app = this; }
+App::App(AppOptions options)
+    : options_(std::move(options)), list_(std::make_unique<DrawList>()), shown_(std::make_unique<DrawListSummary>()) {
+  g_app = this;
+}
 
 App::~App() {
   shutdown();
@@ -101,6 +105,23 @@ bool App::init(std::string* error) {
   if (options_.dataDir.empty()) options_.dataDir = Files::defaultUserDataDir();
   Files::createDirectories(options_.dataDir);
   initLogging(options_.dataDir, parseLevel(options_.logLevel));
+
+  DataFolderLock::Result locked = DataFolderLock::Result::Unavailable;
+  std::string holder;
+  folderLock_ = DataFolderLock::acquire(options_.dataDir, &locked, &holder);
+  if (locked == DataFolderLock::Result::HeldElsewhere) {
+    const std::string why = "another copy of the game is already playing with the data folder " + options_.dataDir +
+                            (holder.empty() ? "" : " (process " + holder + ")") + "; this one leaves";
+    spdlog::error("{}", why);
+    if (error) *error = why;
+    if (!options_.headless) {
+      const std::string text = options_.title + " is already running with this data folder: switch to its window.";
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, options_.title.c_str(), text.c_str(), nullptr);
+    }
+    return false;
+  }
+  if (locked == DataFolderLock::Result::Unavailable)
+    spdlog::warn("data folder {} cannot be locked for this run", options_.dataDir);
 
   if (options_.fixedDt > 0) {
     manual_ = std::make_shared<ManualClock>(SystemClock().utcMillis(), SystemClock().tickCount());
@@ -362,29 +383,52 @@ constexpr Color kBackdrop{0.96f, 0.92f, 0.86f, 1};
 constexpr double kWindowRefreshSeconds = 1.0;
 }  // namespace
 
-void App::draw() {
-  renderer_->beginFrame(kBackdrop);
-  Canvas::drawAll(*renderer_);
+void App::walkFrame() {
+  list_->setTarget(renderer_.get());
+  list_->reset(renderer_->outputSize());
+  list_->beginFrame(kBackdrop);
+  Canvas::drawAll(*list_);
+}
+
+void App::paint(bool whole) {
+  const OutputSize out = renderer_->outputSize();
+  const PixelRect all{0, 0, out.w, out.h};
+  renderer_->comingPictures(list_->pictures());
+  if (!renderer_->keepsFrame()) {
+    renderer_->beginFrame(kBackdrop);
+    list_->play(*renderer_);
+    lastPainted_ = all.area();
+  } else {
+    std::vector<PixelRect> regions{all};
+    if (!whole && !options_.redrawWhole) regions = list_->changedSince(*shown_);
+    renderer_->beginPartialFrame(kBackdrop, regions);
+    list_->playRegions(*renderer_, regions);
+    lastPainted_ = 0;
+    for (const PixelRect& r : regions) lastPainted_ += r.area();
+  }
   renderer_->endFrame();
+  list_->summarise(*shown_);
   frameStale_ = false;
   ++framesDrawn_;
 }
 
+void App::draw() {
+  walkFrame();
+  paint(false);
+}
+
 void App::drawWindowFrame() {
-  // Walking the tree costs microseconds; drawing and presenting it costs milliseconds. When
-  // the walk gives the same calls as the frame on screen, the screen is left as it is.
-  FrameSignature sig(renderer_->outputSize());
-  sig.beginFrame(kBackdrop);
-  Canvas::drawAll(sig);
+  // Walking the tree costs microseconds; drawing and presenting it costs milliseconds. Only
+  // the regions where the walk differs from the frame on screen are drawn and shown.
+  walkFrame();
   const double now = clock_->monotonicSeconds();
-  if (!redrawWindow_ && sig.value() == shownSignature_ && now - lastWindowDraw_ < kWindowRefreshSeconds) {
+  const bool whole = redrawWindow_ || now - lastWindowDraw_ >= kWindowRefreshSeconds;
+  if (!whole && !options_.redrawWhole && list_->changedSince(*shown_).empty()) {
     ++framesSkipped_;
     frameStale_ = false;  // what is on screen is this frame
     return;
   }
-  renderer_->comingPictures(sig.pictures());
-  draw();
-  shownSignature_ = sig.value();
+  paint(whole);
   lastWindowDraw_ = now;
   redrawWindow_ = false;
 }

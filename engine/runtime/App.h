@@ -12,6 +12,7 @@ namespace eng {
 
 class SettingsStore;
 class SqliteSettingsStore;
+class DataFolderLock;
 class Files;
 class Http;
 class Resources;
@@ -23,6 +24,8 @@ class TweenManager;
 class RoutineScheduler;
 class SceneManager;
 class OffsetClock;
+class DrawList;
+struct DrawListSummary;
 
 struct AppOptions {
   std::string title = "App";
@@ -44,6 +47,9 @@ struct AppOptions {
   // Headless: draw every n-th frame as well (0: only the frames a screenshot needs). Every
   // frame's logic runs either way.
   int headlessDrawEvery = 0;
+  // Every drawn frame repaints the whole screen; by default a frame repaints only the regions
+  // where it differs from the one before (the rest keeps its pixels).
+  bool redrawWhole = false;
 };
 
 // The frame loop and the services it owns. One per process.
@@ -95,10 +101,17 @@ class App {
   // skipped: headless ones nobody looks at, window ones equal to the frame already shown.
   uint64_t framesDrawn() const { return framesDrawn_; }
   uint64_t framesSkipped() const { return framesSkipped_; }
+  // Pixels repainted by the last drawn frame (all of them for a whole frame).
+  long lastPaintedPixels() const { return lastPainted_; }
+  void setRedrawWhole(bool whole) { options_.redrawWhole = whole; }
 
  private:
   void pollEvents();
   void draw();
+  // Walks the canvases into the draw list.
+  void walkFrame();
+  // Puts the walked frame on the renderer: the whole of it, or the regions that changed.
+  void paint(bool whole);
   // The window's frame: drawn only when it differs from the frame on screen.
   void drawWindowFrame();
   void refreshCanvases();
@@ -108,6 +121,8 @@ class App {
   std::shared_ptr<Clock> clock_;
   OffsetClock* offset_ = nullptr;
   std::shared_ptr<ManualClock> manual_;
+  // Declared before the store: dropped after it has written its last values.
+  std::unique_ptr<DataFolderLock> folderLock_;
   std::unique_ptr<SettingsStore> settings_;
   SqliteSettingsStore* store_ = nullptr;
   std::unique_ptr<Files> files_;
@@ -130,7 +145,9 @@ class App {
   bool frameStale_ = true;
   // The window lost what it showed (exposed, resized): draw the next frame whatever it holds.
   bool redrawWindow_ = true;
-  uint64_t shownSignature_ = 0;
+  std::unique_ptr<DrawList> list_;
+  std::unique_ptr<DrawListSummary> shown_;  // what the last drawn frame left on the renderer
+  long lastPainted_ = 0;
   double lastWindowDraw_ = 0;
   uint64_t framesDrawn_ = 0, framesSkipped_ = 0;
 };

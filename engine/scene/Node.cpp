@@ -1,5 +1,7 @@
 #include "engine/scene/Node.h"
 
+#include "engine/scene/NodeHandle.h"
+
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -112,6 +114,7 @@ Node::~Node() {
   FrameWalk::current().forget(this);
   // Children first, then our own components, each told once.
   children_.clear();
+  releaseHandles();
   if (!pendingDestroy_) {
     for (auto& c : components_) c->onDestroy();
     tellDestroyed(this);
@@ -358,8 +361,14 @@ Rect Node::worldBounds() const { return transformedBounds(worldMatrix(), localRe
 
 void Node::callDestroy() {
   for (auto& ch : children_) ch->callDestroy();
+  releaseHandles();
   for (auto& c : components_) c->onDestroy();
   tellDestroyed(this);
+}
+
+void Node::releaseHandles() {
+  NodeHandle::release(handleSlot_);
+  handleSlot_ = 0;
 }
 
 void Node::destroy() {

@@ -13,6 +13,7 @@
 namespace eng {
 
 class Node;
+class NodeHandle;
 
 // Behaviour attached to a node. Hooks follow the usual engine order: awake when added,
 // start before the first update of an active component, update once per frame while
@@ -181,6 +182,7 @@ class Node {
   void attach(std::unique_ptr<Component> c);
   void notifyActive(bool nowActive);
   void callDestroy();
+  void releaseHandles();
 
   std::string name_;
   std::string tag_;
@@ -198,7 +200,11 @@ class Node {
   size_t walkSlot_ = 0;
   uint64_t rootOfWalk_ = 0;
 
+  // The weak handles' slot (0: no handle taken yet).
+  mutable uint32_t handleSlot_ = 0;
+
   friend struct FrameWalk;
+  friend class NodeHandle;
 };
 
 }  // namespace eng

@@ -18,9 +18,12 @@ void addQuad(std::vector<Vertex>& out, float x0, float y0, float x1, float y1, f
   out.insert(out.end(), {tl, tr, br, tl, br, bl});
 }
 
-// uv of a local point of rect r covered by the whole picture.
+// uv of a local point of rect r covered by the whole picture. Clamped: a point a rounding error
+// outside r must not take the picture's edge with it (the renderer drops a mesh with any uv
+// outside 0..1).
 Vec2 uvOf(const Rect& r, Vec2 p) {
-  return {r.w != 0 ? (p.x - r.x) / r.w : 0.f, r.h != 0 ? 1.f - (p.y - r.y) / r.h : 0.f};
+  float u = r.w != 0 ? (p.x - r.x) / r.w : 0.f, v = r.h != 0 ? 1.f - (p.y - r.y) / r.h : 0.f;
+  return {std::clamp(u, 0.f, 1.f), std::clamp(v, 0.f, 1.f)};
 }
 
 // Where a ray from the centre of r at `deg` degrees leaves r.
@@ -32,7 +35,7 @@ Vec2 edgePoint(const Rect& r, float deg) {
   float ty = std::abs(dy) > 1e-6f ? hh / std::abs(dy) : 1e30f;
   float t = std::min(tx, ty);
   Vec2 c = r.center();
-  return {c.x + dx * t, c.y + dy * t};
+  return {std::clamp(c.x + dx * t, r.x, r.x + r.w), std::clamp(c.y + dy * t, r.y, r.y + r.h)};
 }
 
 void buildRadial(std::vector<Vertex>& out, const Rect& r, float amount, FillOrigin origin, bool clockwise, Color col) {

@@ -1,5 +1,7 @@
 #include "engine/ui/InputField.h"
 
+#include <spdlog/spdlog.h>
+
 #include "engine/core/Services.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Text.h"
@@ -92,6 +94,8 @@ void InputField::focus() {
   focused_ = true;
   g_focused = this;
   if (Input* in = services().input) in->setTextFocus(this);
+  // Tools that type through the window wait for this before the first key.
+  spdlog::debug("text field {} has the keyboard focus", node() ? node()->name() : std::string());
   refresh();
 }
 

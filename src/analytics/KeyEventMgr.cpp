@@ -10,6 +10,7 @@
 #include "common/JsonRead.h"
 #include "common/PlayerSaving.h"
 #include "host/CommonUtils.h"
+#include "engine/core/JsonDepth.h"
 
 KeyEventMgr* KeyEventMgr::instance = nullptr;
 
@@ -95,7 +96,7 @@ void KeyEventMgr::loadKeyEvent() {
   allEventCount_ = 0;
   if (!text.empty()) {
     spdlog::info("KeyEvent enter!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!");
-    jsonread::Json root = jsonread::Json::parse(text, nullptr, false);
+    jsonread::Json root = eng::parseOutsideJson<jsonread::Json>(text, kFile);
     if (!root.is_array()) {
       spdlog::error("{} is not a JSON array of packages; no key events", kFile);
     } else {

@@ -13,6 +13,7 @@
 #include "common/JsonRead.h"
 #include "common/PlayerSaving.h"
 #include "progression/PlayerData.h"
+#include "engine/core/JsonDepth.h"
 
 namespace {
 int32_t ceilDiv3(int32_t v) { return v <= 0 ? 0 : v / 3 + (v % 3 != 0); }
@@ -57,7 +58,7 @@ void CellDataMgr::Init(const std::optional<std::string>& layoutText) {
 }
 
 bool CellDataMgr::ReadBoard(const std::string& text) {
-  auto j = nlohmann::json::parse(text, nullptr, false);
+  auto j = eng::parseOutsideJson<nlohmann::json>(text, "the saved board");
   if (j.is_discarded() || !j.is_array()) return false;
   Grid grid;
   for (size_t x = 0; x < j.size(); ++x) {
@@ -84,7 +85,7 @@ bool CellDataMgr::ReadBoard(const std::string& text) {
 
 bool CellDataMgr::BuildFirstBoard(const std::string& layout) {
   _datas = Grid{};
-  auto j = nlohmann::json::parse(layout, nullptr, false);
+  auto j = eng::parseOutsideJson<nlohmann::json>(layout, "originalitem.json");
   if (j.is_discarded() || !j.is_object()) {
     spdlog::error("originalitem.json is missing or not an object; the board starts empty");
     return false;
@@ -111,7 +112,7 @@ bool CellDataMgr::BuildFirstBoard(const std::string& layout) {
     }
     int32_t show = 2;
     if (!jsonread::member(v, "ShowType", show, where) || show < 0 || show > 2) {
-      spdlog::error("{} has ShowType {}", where, v.value("ShowType", nlohmann::json()).dump());
+      spdlog::error("{} has ShowType {}", where, eng::logExcerpt(v.value("ShowType", nlohmann::json()).dump()));
       whole = false;
       continue;
     }
@@ -125,7 +126,7 @@ bool CellDataMgr::BuildFirstBoard(const std::string& layout) {
 }
 
 bool CellDataMgr::ReadCollect(const std::string& text) {
-  auto j = nlohmann::ordered_json::parse(text, nullptr, false);
+  auto j = eng::parseOutsideJson<nlohmann::ordered_json>(text, "the saved collection book");
   if (j.is_discarded() || !j.is_object()) return false;
   CollectBook book;
   for (auto it = j.begin(); it != j.end(); ++it) {
@@ -322,8 +323,10 @@ void CellDataMgr::ReduceCurStock(Index index) {
     else
       spdlog::error("CellDataMgr: no player data to take the energy of a production from");
   }
+  const bool rests = kind == DataType::Container && d->CurStock == 0;
   if (kind != DataType::Container && d->CurStock == 0) DeleteData(index, true);
   WriteData();
+  if (rests && onProducerEmptied) onProducerEmptied(index);
 }
 
 void CellDataMgr::UpdatDataShowType(Index index, ShowType show) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,11 +32,14 @@ class CellDataMgr {
   // catalogue. `layoutText` replaces the content file when given (tests, tools).
   explicit CellDataMgr(ItemRules& rules, std::optional<std::string> layoutText = std::nullopt);
 
-  // Who pays the energy of a production. Set by GlobalData::Init once the player data exists.
+  // Who pays the energy of a production. Set by InitGameData once the player data exists.
   void SetPlayerData(PlayerData* player) { player_ = player; }
   ItemRules& Rules() const { return rules_; }
 
   static bool IsRange(Index i) { return i.X >= 0 && i.X < kColumns && i.Y >= 0 && i.Y < kRows; }
+
+  // Called after a recovering producer gave its last unit and started to rest.
+  static inline std::function<void(Index)> onProducerEmptied;
 
   // --- questions
   const Grid& Datas() const { return _datas; }

@@ -81,6 +81,8 @@ CellItem* CellItem::Create(eng::Node& parent, CellItemMgr& mgr) {
   const float sizes[3] = {0.26f, 0.2f, 0.16f};
   for (int i = 0; i < 3; ++i) sprite(*particles, "sparkle", "UI/Board/sparkle", sizes[i], kSparkle, sparkles[i]);
   sprite(*n, "spine", "UI/Board/merge_burst", 1.9f, kBurst);
+  eng::Node* petals = n->createChild("mergeParticles");
+  for (int i = 0; i < kMergePetals; ++i) sprite(*petals, "petal", "UI/Board/merge_petal", 0.3f, kBurst);
 
   auto* item = n->addComponent<CellItem>();
   item->Bind(&mgr);
@@ -102,9 +104,10 @@ void CellItem::Bind(CellItemMgr* mgr) {
   _effectSystem = n->find("Particle System");
   _spineAni = n->find("spine");
   _spineAni1 = n->find("spine1");
+  _mergeParticles = n->find("mergeParticles");
   if (_effectsIcon) _effectsRest = _effectsIcon->localPosition;
   for (eng::Node* part : {_selectedIcon, _leftUpIcon, _leftDownIcon, _rightUpIcon, _rightDownIcon, _effectsIcon,
-                          _unlockIcon, _effectSystem, _spineAni, _spineAni1})
+                          _unlockIcon, _effectSystem, _spineAni, _spineAni1, _mergeParticles})
     setShown(part, false);
 }
 
@@ -243,6 +246,43 @@ void CellItem::PlaySpine(const std::string& clip) {
   s.join(tw->value(1.f, 0.f, 0.6f, [sr](float a) { if (sr) sr->color.a = a; }, _spineAni).setEase(eng::Ease::InQuad));
   s.appendCallback([this] { setShown(_spineAni, false); });
   _spineTween = s;
+  if (clip == "animation") PlayMergePop();
+}
+
+void CellItem::PlayMergePop() {
+  eng::TweenManager* tw = tweens();
+  if (!tw) return;
+  // The new item pops out of the two: small, past its size, back.
+  _clickTween.kill();
+  _popTween.kill();
+  node()->localScale = {kPopStart, kPopStart, 1};
+  eng::Sequence pop = tw->sequence(node());
+  pop.append(tw->scaleTo(node(), {1.22f, 1.22f, 1}, 0.12f).setEase(eng::Ease::OutQuad));
+  pop.append(tw->scaleTo(node(), {0.94f, 0.94f, 1}, 0.1f).setEase(eng::Ease::InOutQuad));
+  pop.append(tw->scaleTo(node(), {1, 1, 1}, 0.1f).setEase(eng::Ease::InOutQuad));
+  _popTween = pop;
+  if (!_mergeParticles) return;
+  setShown(_mergeParticles, true);
+  // Petals thrown out round the cell, turning and fading; they stay over its own square.
+  const auto& petals = _mergeParticles->children();
+  for (size_t i = 0; i < petals.size(); ++i) {
+    eng::Node* p = petals[i].get();
+    tw->kill(p, false);
+    const float a = (static_cast<float>(i) / petals.size() + 0.06f) * 6.2831853f;
+    const float d = i % 2 ? 0.58f : 0.78f;
+    p->localPosition = {std::cos(a) * 0.2f, std::sin(a) * 0.2f, 0};
+    p->localRotation = a * 57.29578f;
+    p->localScale = {1, 1, 1};
+    p->setActive(true);
+    auto* sr = p->getComponent<eng::SpriteRenderer>();
+    if (sr) sr->color = {1, i % 3 == 0 ? 0.93f : 1.f, i % 3 == 1 ? 0.85f : 1.f, 1};
+    eng::Sequence fly = tw->sequence(p);
+    fly.append(tw->moveLocal(p, {std::cos(a) * d, std::sin(a) * d, 0}, kPetalFlight).setEase(eng::Ease::OutCubic));
+    fly.join(tw->rotateTo(p, p->localRotation + (i % 2 ? 160.f : -160.f), kPetalFlight));
+    fly.join(tw->scaleTo(p, {0.45f, 0.45f, 1}, kPetalFlight).setEase(eng::Ease::InQuad));
+    fly.join(tw->value(1.f, 0.f, kPetalFlight, [sr](float v) { if (sr) sr->color.a = v; }, p).setEase(eng::Ease::InQuad));
+    fly.appendCallback([p] { p->setActive(false); });
+  }
 }
 
 // ---------------------------------------------------------------- cooldown dial
@@ -313,6 +353,7 @@ void CellItem::Recover() {
     PlaySpine("animation2");
     RefreshIndicator();
     EventDispatcher::Send(EventName::WriteCellData);
+    if (d->CurStock > 0) EventDispatcher::Send(EventName::Producer_Back, _index);
   }
 }
 
@@ -393,7 +434,8 @@ void CellItem::onDragEnd(const eng::PointerEvent& e) { DragEnd(e.screenPosition)
 // ---------------------------------------------------------------- pool
 
 void CellItem::killAll() {
-  for (eng::Tween* t : {&_bounceTween, &_clickTween, &_producerTween, &_mergeTween, &_dialTween, &_spineTween, &_move})
+  for (eng::Tween* t :
+       {&_bounceTween, &_clickTween, &_producerTween, &_mergeTween, &_dialTween, &_spineTween, &_popTween, &_move})
     t->kill();
   if (eng::TweenManager* tw = tweens()) node()->visit([tw](eng::Node& n) { tw->kill(&n); });
 }
@@ -406,7 +448,7 @@ void CellItem::SetToPool(eng::Node* pool) {
   node()->setName(node()->name() + "Pool");
   setSprite(_icon, nullptr);
   for (eng::Node* part : {_selectedIcon, _leftUpIcon, _leftDownIcon, _rightUpIcon, _rightDownIcon, _effectsIcon,
-                          _unlockIcon, _effectSystem, _spineAni, _spineAni1})
+                          _unlockIcon, _effectSystem, _spineAni, _spineAni1, _mergeParticles})
     setShown(part, false);
   node()->localScale = {1, 1, 1};
   if (_icon) _icon->localScale = {1, 1, 1};

@@ -47,6 +47,7 @@ class CellItem : public eng::Component, public eng::PointerHandler {
   eng::Node* _unlockIcon = nullptr;     // "unlock", lock overlay
   eng::Node* _effectSystem = nullptr;   // "Particle System"
   eng::Node* _spineAni = nullptr;       // "spine", merge and cooldown-end burst
+  eng::Node* _mergeParticles = nullptr;  // "mergeParticles", petals thrown out by a merge
   eng::Node* _spineAni1 = nullptr;      // "spine1", drag hint
 
   // Builds an item view with all its parts under `parent`.
@@ -84,6 +85,11 @@ class CellItem : public eng::Component, public eng::PointerHandler {
   void SetFinishMark(bool show);
   // The burst on "spine" ("animation2" at a cooldown's end, the merge burst); hidden when done.
   void PlaySpine(const std::string& clip);
+  // A merge's pop: the item springs out of the two and petals fly from it.
+  void PlayMergePop();
+  static constexpr int kMergePetals = 8;
+  static constexpr float kPopStart = 0.55f;
+  static constexpr float kPetalFlight = 0.55f;
 
   // The cooldown dial of a drained producer: starts at the share of the cooldown left and
   // runs to 0 by the cooldown's end.
@@ -130,5 +136,5 @@ class CellItem : public eng::Component, public eng::PointerHandler {
   int64_t _curTimeStamp = 0;
   eng::Vec3 _grab{0, 0, 0};
   eng::Vec3 _effectsRest{0, 0, 0};
-  eng::Tween _bounceTween, _clickTween, _producerTween, _mergeTween, _dialTween, _spineTween, _move;
+  eng::Tween _bounceTween, _clickTween, _producerTween, _mergeTween, _dialTween, _spineTween, _popTween, _move;
 };

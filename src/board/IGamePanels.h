@@ -17,6 +17,14 @@ class IGamePanels {
   virtual void TipsInitWindow(int32_t itemid, bool unlock, bool isEmpty, std::function<void(int32_t)> unlockAction,
                               std::function<void(int32_t)> sellAction, std::function<void()> freeBtnAction,
                               std::function<void()> skipAction) = 0;
+  // Screen-only notices (no-ops for players without a screen):
+  // After TipsInitWindow for a drained producer: when it is back (UTC ms), its whole cooldown
+  // in seconds and the rule's skipcost, so the bar can count down and price the refill.
+  virtual void TipsResting(int64_t /*endMs*/, int32_t /*totalSeconds*/, int32_t /*skipcost*/) {}
+  // A diamond payment failed: says so and offers the way to more diamonds.
+  virtual void ShowDiamondsShort(int32_t /*need*/, int32_t /*have*/) {}
+  // A producer tap bounced off a board with no free cell.
+  virtual void ShowBoardFull() {}
   // Shows "MainSceneTipsPanel" and its order-ready banner for the order.
   virtual void ShowTaskCompleteWindow(const TaskData& data) = 0;
   // Opens "MergeNewContainerPanel" for a producer obtained for the first time.
@@ -40,6 +48,8 @@ class RecordingGamePanels : public IGamePanels {
     bool isEmpty = false;
     std::function<void(int32_t)> unlockAction, sellAction;
     std::function<void()> freeBtnAction, skipAction;
+    int64_t restEndMs = 0;
+    int32_t restTotalSeconds = 0, skipcost = 0;
   };
   std::vector<std::string> calls;
   std::vector<std::string> sounds;
@@ -50,6 +60,9 @@ class RecordingGamePanels : public IGamePanels {
   void TipsInitWindow(int32_t itemid, bool unlock, bool isEmpty, std::function<void(int32_t)> unlockAction,
                       std::function<void(int32_t)> sellAction, std::function<void()> freeBtnAction,
                       std::function<void()> skipAction) override;
+  void TipsResting(int64_t endMs, int32_t totalSeconds, int32_t skipcost) override;
+  void ShowDiamondsShort(int32_t need, int32_t have) override;
+  void ShowBoardFull() override;
   void ShowTaskCompleteWindow(const TaskData& data) override;
   void ShowMergeNewContainerPanel(int32_t id) override;
   void ShowMoreEnergyPanel() override;

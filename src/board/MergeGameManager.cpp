@@ -50,6 +50,7 @@ void MergeGameManager::start() {
     EventDispatcher::Register(EventName::Draging_Merge_Titp_Show, this, &MergeGameManager::DragingMergeTitpShow);
     EventDispatcher::Register(EventName::Draging_Merge_Titp_Close, this, &MergeGameManager::DragingMergeTitpClose);
     EventDispatcher::Register(EventName::TutorEvent, this, &MergeGameManager::EnableDarg);
+    EventDispatcher::Register(EventName::Producer_Back, this, &MergeGameManager::ProducerBack);
     subscribed_ = true;
   }
   TakeGameData();
@@ -69,6 +70,7 @@ void MergeGameManager::onDestroy() {
     EventDispatcher::UnRegister(EventName::Draging_Merge_Titp_Show, this, &MergeGameManager::DragingMergeTitpShow);
     EventDispatcher::UnRegister(EventName::Draging_Merge_Titp_Close, this, &MergeGameManager::DragingMergeTitpClose);
     EventDispatcher::UnRegister(EventName::TutorEvent, this, &MergeGameManager::EnableDarg);
+    EventDispatcher::UnRegister(EventName::Producer_Back, this, &MergeGameManager::ProducerBack);
     subscribed_ = false;
   }
   if (Instance == this) Instance = nullptr;
@@ -83,7 +85,11 @@ void MergeGameManager::RecoverStep() {
   for (int32_t x = 0; x < CellDataMgr::kColumns; ++x)
     for (int32_t y = 0; y < CellDataMgr::kRows; ++y) {
       const CellData* d = cellDataMgr->GetCellData({x, y});
-      if (d && d->IsFreeContainer() && cellDataMgr->RecoverStep({x, y})) EventDispatcher::Send(EventName::WriteCellData);
+      if (!d || !d->IsFreeContainer()) continue;
+      const bool drained = d->CurStock == 0;
+      if (!cellDataMgr->RecoverStep({x, y})) continue;
+      EventDispatcher::Send(EventName::WriteCellData);
+      if (drained && d->CurStock > 0) EventDispatcher::Send(EventName::Producer_Back, Index{x, y});
     }
 }
 
@@ -127,7 +133,11 @@ void MergeGameManager::Produce(Index index, CellData& data) {
   spdlog::info("产出...");
   SendTutorIf(10);
   Index cell = cellDataMgr->GetFreeIndex(index);
-  if (cell.IsNone()) return;
+  if (cell.IsNone()) {
+    // The stock and the energy stay; the player is told why nothing came out.
+    panels().ShowBoardFull();
+    return;
+  }
   int32_t producerId = data.Id;
   int32_t product = itemRules->GetRandomProductionId(producerId);
   int32_t fixedCount = PlayerSaving::getInteger(numKey, 0);
@@ -247,6 +257,8 @@ void MergeGameManager::OnClickSendMainScebeTipsPanel(const CellData* curData, In
           const CellData* now = cellDataMgr ? cellDataMgr->GetCellData(index) : nullptr;
           if (now && now->Id == id) SkillRecover(skip, *now, index);
         });
+    if (curData->DataType == DataType::Container)
+      panels().TipsResting(curData->RecoverAllTimeNode, curData->MaxStock * curData->RecoverSpeed, skip);
   } else {
     std::string price = rule->sellprice;
     panels().TipsInitWindow(id, true, false, {}, [this, price, index](int32_t) { Sell(price, index); }, {}, {});
@@ -263,6 +275,7 @@ bool MergeGameManager::Unlock(int32_t unlockcost, Index index) {
   if (!d || d->ShowType == ShowType::Normal || !playerData) return false;
   if (!playerData->ReduceMonetart(MoneyType::diamondsMoney, 0, unlockcost)) {
     spdlog::error("解锁失败,钻石不足...");
+    panels().ShowDiamondsShort(unlockcost, playerData->DiamondsNum());
     return false;
   }
   spdlog::info("解锁成功...");
@@ -292,21 +305,51 @@ bool MergeGameManager::SkillRecover(int32_t skipCost, const CellData& data, Inde
     spdlog::error("跳过恢复: cell [{},{}] is not cooling down", index.X, index.Y);
     return false;
   }
-  float all = static_cast<float>(data.MaxStock) * static_cast<float>(data.RecoverSpeed);
-  float left = std::ceil(static_cast<float>(data.RecoverAllTimeNode - now) / 1000.0f);
+  const int32_t all = data.MaxStock * data.RecoverSpeed;
   if (all <= 0) {
     spdlog::error("跳过恢复: cell [{},{}] has no cooldown", index.X, index.Y);
     return false;
   }
-  int32_t cost = static_cast<int32_t>(std::ceil(left / all * static_cast<float>(skipCost)));
-  spdlog::info("所有时间:{0}-剩余时间:{1}-规则花费:{2}-实际花费:{3}", all, left, skipCost, cost);
-  cost = std::max(cost, 0);  // a negative skipcost in the rules must not pay the player
-  if (!playerData->ReduceMonetart(MoneyType::diamondsMoney, 0, cost)) return false;
+  const int32_t cost = SkipCost(data.RecoverAllTimeNode, all, skipCost, now);
+  spdlog::info("所有时间:{0}-剩余时间:{1}-规则花费:{2}-实际花费:{3}", all,
+               std::ceil(static_cast<float>(data.RecoverAllTimeNode - now) / 1000.0f), skipCost, cost);
+  if (!playerData->ReduceMonetart(MoneyType::diamondsMoney, 0, cost)) {
+    panels().ShowDiamondsShort(cost, playerData->DiamondsNum());
+    return false;
+  }
   cellDataMgr->SkipRecoverData(index);
   view_->SkipRecoverItem(index);
   VantEventObject(VantEventType::Task, "gameindex", "cdclear_get", "content").addInt("type", cost).SentEvent();
   OnClickSendMainScebeTipsPanel(cellDataMgr->GetCellData(index), index);
   return true;
+}
+
+bool MergeGameManager::RefillForGold(Index index, int32_t price) {
+  const CellData* d = cellDataMgr ? cellDataMgr->GetCellData(index) : nullptr;
+  if (!d || !playerData || !IsResting(*d) || price < 1) return false;
+  if (!playerData->ReduceMonetart(MoneyType::goldCoinsMoney, price, 0)) return false;
+  cellDataMgr->SkipRecoverData(index);
+  view_->SkipRecoverItem(index);
+  OnClickSendMainScebeTipsPanel(cellDataMgr->GetCellData(index), index);
+  return true;
+}
+
+bool MergeGameManager::IsResting(const CellData& d) {
+  return d.IsFreeContainer() && d.CurStock == 0 && d.RecoverAllTimeNode > ClientTimer::CurTimeStamp();
+}
+
+int32_t MergeGameManager::SkipCost(int64_t endMs, int32_t totalSeconds, int32_t skipcost, int64_t now) {
+  if (totalSeconds <= 0 || endMs <= now) return 0;
+  float all = static_cast<float>(totalSeconds);
+  float left = std::ceil(static_cast<float>(endMs - now) / 1000.0f);
+  int32_t cost = static_cast<int32_t>(std::ceil(left / all * static_cast<float>(skipcost)));
+  return std::max(cost, 0);  // a negative skipcost in the rules must not pay the player
+}
+
+void MergeGameManager::ProducerBack(const Index& index) {
+  if (!cellDataMgr || !view_->IsSelected(index)) return;
+  const CellData* d = cellDataMgr->GetCellData(index);
+  if (d) OnClickSendMainScebeTipsPanel(d, index);
 }
 
 bool MergeGameManager::Sell(const std::string& sellPrice, Index index) {

@@ -72,6 +72,16 @@ class MergeGameManager : public eng::Component {
   bool FreeSpeedUp(Index index);
   bool SkillRecover(int32_t skipCost, const CellData& data, Index index);
   bool Sell(const std::string& sellPrice, Index index);
+  // The gold section's refill: a resting producer (drained, its cooldown running) wakes at once,
+  // as a skip for diamonds does, for `price` gold. False (nothing changes) otherwise or without
+  // the gold.
+  bool RefillForGold(Index index, int32_t price);
+  static bool IsResting(const CellData& d);
+  // Diamonds a refill costs now: the rule's skipcost for the share of the cooldown left
+  // (whole seconds, rounded up). 0 once the cooldown is over.
+  static int32_t SkipCost(int64_t endMs, int32_t totalSeconds, int32_t skipcost, int64_t now);
+  // A drained producer came back: a bar still describing it shows it again.
+  void ProducerBack(const Index& index);
 
   // --- what the board view does around its events, for play without a screen
   // A tap on the cell as CellItem's tap does it: "OnClick_CellItem", then the selection and

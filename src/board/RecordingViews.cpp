@@ -156,6 +156,24 @@ void RecordingGamePanels::TipsInitWindow(int32_t itemid, bool unlock, bool isEmp
   }
 }
 
+void RecordingGamePanels::TipsResting(int64_t endMs, int32_t totalSeconds, int32_t skipcost) {
+  tips.restEndMs = endMs;
+  tips.restTotalSeconds = totalSeconds;
+  tips.skipcost = skipcost;
+  calls.push_back("TipsResting " + std::to_string(totalSeconds) + " " + std::to_string(skipcost));
+  trim(calls);
+}
+
+void RecordingGamePanels::ShowDiamondsShort(int32_t need, int32_t have) {
+  calls.push_back("ShowDiamondsShort " + std::to_string(need) + " " + std::to_string(have));
+  trim(calls);
+}
+
+void RecordingGamePanels::ShowBoardFull() {
+  calls.push_back("ShowBoardFull");
+  trim(calls);
+}
+
 void RecordingGamePanels::ShowTaskCompleteWindow(const TaskData& data) {
   calls.push_back("ShowTaskCompleteWindow " + data.taskId);
   bannerTaskIds.push_back(data.taskId);

@@ -6,6 +6,7 @@
 
 #include "common/GlobalData.h"
 #include "common/JsonRead.h"
+#include "engine/core/JsonDepth.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ void ItemRules::Load(const std::string& text) {
   spdlog::info("初始化Items规则");
   nlohmann::json arr;
   if (!text.empty()) {
-    arr = nlohmann::json::parse(text, nullptr, false);
+    arr = eng::parseOutsideJson<nlohmann::json>(text, "mergeitemdata.json");
     if (arr.is_discarded()) spdlog::error("mergeitemdata.json is not valid JSON");
   }
   // "[]" is a catalogue without items, not a missing one.
@@ -162,7 +163,7 @@ void ItemRules::Load(const std::string& text) {
   }
   for (const auto& row : arr) {
     if (!row.is_object()) {
-      spdlog::error("mergeitemdata.json: skipped a row that is not an object: {}", row.dump());
+      spdlog::error("mergeitemdata.json: skipped a row that is not an object: {}", eng::logExcerpt(row.dump()));
       continue;
     }
     ItemRule r = row.get<ItemRule>();
@@ -228,6 +229,29 @@ std::optional<std::vector<int32_t>> ItemRules::GetItemProductionIds(int32_t id) 
     else if (!e.empty())
       spdlog::error("Id:{} production entry \"{}\" is not an id", id, e);
   }
+  return out;
+}
+
+std::optional<std::vector<int32_t>> ItemRules::GetItemSourceIds(int32_t id) const {
+  const ItemRule* item = GetItemRule(id);
+  if (!item) {
+    spdlog::error("非法id:{0},规则中不存在此id", id);
+    return std::nullopt;
+  }
+  std::vector<int32_t> out;
+  for (const auto& [species, family] : _speciesRules)
+    for (const ItemRule& producer : family) {
+      if (producer.production.empty()) continue;
+      for (const auto& e : SplitText(producer.production, '|')) {
+        int32_t product = 0;
+        if (!ParseInt32(SplitText(e, ':')[0], product)) continue;
+        const ItemRule* made = GetItemRule(product);
+        if (made && made->species == item->species && made->level <= item->level) {
+          out.push_back(producer.id);
+          break;
+        }
+      }
+    }
   return out;
 }
 

@@ -67,6 +67,10 @@ class ItemRules {
   const ItemRule* GetItemRule(int32_t id) const;
   std::optional<std::vector<int32_t>> GetItemParentIds(int32_t id) const;
   std::optional<std::vector<int32_t>> GetItemProductionIds(int32_t id) const;
+  // The producers an item comes from, read from what they actually yield: every producer whose
+  // production holds a member of the item's family at the item's level or below (merged up
+  // from there). Catalogue order; nullopt for an unknown id.
+  std::optional<std::vector<int32_t>> GetItemSourceIds(int32_t id) const;
   // One product drawn by weight; -1 for an unknown id or an empty production.
   int32_t GetRandomProductionId(int32_t id);
   // Highest level among the family's items; 0 for an unknown family.

@@ -12,6 +12,8 @@ struct EventName {
   static constexpr const char* Monetary_Diamonds_Refresh = "Monetary_Diamonds_Refresh";
   static constexpr const char* Monetary_Gold_Refresh = "Monetary_Gold_Refresh";
   static constexpr const char* OnClick_CellItem = "OnClick_CellItem";
+  // A drained producer has its stock back (Index).
+  static constexpr const char* Producer_Back = "Producer_Back";
   static constexpr const char* PlayerLvExp_Refresh = "PlayerLvExp_Refresh";
   static constexpr const char* PlayerStrength_RecoverCountDown = "PlayerStrengthRecoverCountDown";
   static constexpr const char* PlayerStrength_RecoverCountDownOver = "PlayerStrength_RecoverCountDownOver";

@@ -1,6 +1,15 @@
 #include "common/GlobalData.h"
 
+#include "common/GameData.h"
+
 #include <spdlog/spdlog.h>
+
+namespace {
+GlobalData* g_current = nullptr;
+}
+
+GlobalData* CurrentGameData() { return g_current; }
+void SetCurrentGameData(GlobalData* data) { g_current = data; }
 
 std::string GlobalData::resUrl;
 int32_t GlobalData::allowMinVerGameJson = 1;

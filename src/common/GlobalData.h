@@ -21,11 +21,8 @@ class GlobalData {
   // The text of "json/" + fileName, or "" with an error log when the package has no such file.
   static std::string getCommonJsonContent(const std::string& fileName);
 
-  // Absent until Init; created in this order.
+  // Absent until InitGameData (board/GameDataInit.h) creates them, in this order.
   std::shared_ptr<::ItemRules> ItemRules;
   std::shared_ptr<::CellDataMgr> CellItemDatas;
   std::shared_ptr<::PlayerData> PlayerData;
-
-  // Creates the item catalogue, the board data and the player data.
-  void Init();
 };

@@ -70,6 +70,9 @@ namespace {
 // Enough of the value to recognise it; a hostile document may hold megabytes.
 std::string shown(const Json& v) {
   constexpr size_t kShown = 80;
+  // A list or an object is described, not written out: it may be nested deep or be huge.
+  if (v.is_array()) return "a list of " + std::to_string(v.size());
+  if (v.is_object()) return "an object of " + std::to_string(v.size()) + " members";
   std::string s = v.dump(-1, ' ', false, Json::error_handler_t::replace);
   if (s.size() > kShown) s = s.substr(0, kShown) + "...";
   return s;

@@ -9,6 +9,7 @@
 
 #include "engine/core/Services.h"
 #include "engine/platform/Files.h"
+#include "engine/core/JsonDepth.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ void load(Store& s) {
     const std::string text = eng::Files::readText(path);
     if (!text.empty()) {
       try {
+        eng::requireJsonDepth(text);
         const auto j = nlohmann::json::parse(text);
         if (!j.is_object()) {
           spdlog::error("{} is not a JSON object, ignored", path);

@@ -12,6 +12,7 @@
 
 #include "common/JsonRead.h"
 #include "engine/core/DateTime.h"
+#include "engine/core/JsonDepth.h"
 
 namespace eng {
 class SettingsStore;
@@ -129,6 +130,7 @@ class SaveObjDic : public saveObj {
     std::string text = saving_detail::getText(name);
     if (text.empty()) return;  // value keeps the default
     try {
+      eng::requireJsonDepth(text);
       auto j = nlohmann::ordered_json::parse(text);
       if (!j.is_object()) throw std::runtime_error("not a JSON object");
       Map parsed;
@@ -157,6 +159,7 @@ class SaveObjList : public saveObj {
     std::string text = saving_detail::getText(name);
     if (text.empty()) return;
     try {
+      eng::requireJsonDepth(text);
       auto j = nlohmann::ordered_json::parse(text);
       if (j.is_null()) return;  // an absent list was stored
       if (!j.is_array()) throw std::runtime_error("not a JSON array");

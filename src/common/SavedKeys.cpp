@@ -59,6 +59,9 @@ constexpr std::array kKeys{
     SavedKey{"verifyTime", K::Integer, "0", "CertifictionPanel"},
     SavedKey{"verifyDate", K::Text, "", "CertifictionPanel"},
     SavedKey{"Adult", K::Integer, "-1", "CertifictionPanel"},
+    SavedKey{"flatDecor", K::Dictionary, "{}", "FlatDecor (spot id -> chosen style id)"},
+    SavedKey{"flatHintRooms", K::Integer, "0", "FlatButton (open rooms the new-room hint was given for)"},
+    SavedKey{"flatSeenRooms", K::Integer, "0", "FlatDecor (rooms open when the flat was last looked at)"},
 };
 
 bool isPlaceholderOnly(std::string_view pattern) {

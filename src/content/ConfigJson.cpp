@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "common/JsonRead.h"
+#include "engine/core/JsonDepth.h"
 
 int32_t ConfigJson::gAutoSaveTime = 60;
 
@@ -89,6 +90,7 @@ Json ConfigJson::toJson() const {
 std::string ConfigJson::ToString() const { return toJson().dump(); }
 
 std::shared_ptr<ConfigJson> ConfigJson::parse(const std::string& text) {
+  eng::requireJsonDepth(text);
   const Json j = Json::parse(text);
   if (!j.is_object()) throw std::runtime_error("the configuration is not a JSON object");
   auto c = std::make_shared<ConfigJson>();

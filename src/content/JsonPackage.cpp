@@ -1,6 +1,8 @@
 #include "content/JsonPackage.h"
 
 #include <cctype>
+#include <filesystem>
+#include <optional>
 #include <set>
 
 #include <spdlog/spdlog.h>
@@ -31,6 +33,33 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
       return false;
   return true;
+}
+
+// Why an entry can never be written where it names, whatever the disk: it is then skipped for
+// good (logged) and the package still finishes. Nothing for an entry that may be written.
+std::optional<std::string> entryProblem(const std::string& root, std::string_view name) {
+  namespace fs = std::filesystem;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    if (end - start > 255) return std::string("a part of its name is longer than 255 bytes");
+    start = end + 1;
+  }
+  const fs::path target = root + "/" + std::string(name);
+  std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(target, ec))) return std::string("a folder of that name is there");
+  // A link already in the data folder would carry the file elsewhere: the folder it really goes
+  // into must be inside the data folder.
+  const fs::path realRoot = fs::weakly_canonical(root, ec);
+  if (ec) return std::nullopt;
+  const fs::path realDir = fs::weakly_canonical(target.parent_path(), ec);
+  if (ec) return std::nullopt;
+  auto r = realRoot.begin();
+  auto d = realDir.begin();
+  for (; r != realRoot.end(); ++r, ++d)
+    if (d == realDir.end() || *d != *r) return std::string("a link in the data folder would put it outside");
+  return std::nullopt;
 }
 
 }  // namespace
@@ -116,7 +145,12 @@ std::optional<PkgInfo> JsonPackage::GetJsonFromPkg(std::string_view bytes, const
       continue;
     }
     const std::string path = root + "/" + std::string(e->name);
+    if (auto why = entryProblem(root, e->name)) {
+      spdlog::error("package \"{}\": entry \"{}\" cannot be written ({}); skipped", filename, e->name, *why);
+      continue;
+    }
     std::string err;
+    // Any other failure (a full disk) may pass: without the marker the next start tries again.
     if (!eng::Files::writeAtomic(path, e->data, &err)) {
       spdlog::error("文件写入失败:{} Error:{}", path, err);
       allWritten = false;

@@ -94,7 +94,10 @@ eng::Routine MainRoot::LoadCdnConfig() {
       failure = req->ok() ? "HTTP/1.1 " + std::to_string(req->status) : req->error;
   }
 
-  if (!failure.empty()) {
+  if (GlobalData::resUrl.empty()) {
+    // Playing offline is expected, not a failed request: the saved or built-in copy serves.
+    spdlog::info("LoadCdnConfig: no resource CDN address; the saved or built-in configuration is used");
+  } else if (!failure.empty()) {
     spdlog::error("Http获取远程参数返回失败了" + failure);
   } else {
     const std::string date = req->header("Date");

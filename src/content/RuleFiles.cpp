@@ -4,7 +4,9 @@
 #include <functional>
 #include <map>
 
+#include "common/FlatRules.h"
 #include "common/JsonRead.h"
+#include "engine/core/JsonDepth.h"
 
 namespace rulefiles {
 
@@ -267,7 +269,8 @@ const std::map<std::string, std::function<Problem(const Json&)>>& checks() {
       {"json/English.json", language},        {"json/ChineseSimplified.json", language},
       {"json/merge_fcm.json", fcm},           {"json/nidora_ADS_config.json", adsConfig},
       {"json/brevik-ks-jolan.json", keyEvents}, {"json/nidora_GameStore2.0.json", store},
-      {"json/nidora_gift1.0.json", giftBags},   {"json/nidora_gift_rule1.0.json", giftConditions}};
+      {"json/nidora_gift1.0.json", giftBags},   {"json/nidora_gift_rule1.0.json", giftConditions},
+      {"json/flat.json", [](const Json& j) { return FlatRules::Problem(j.dump()); }}};
   return table;
 }
 
@@ -283,6 +286,7 @@ const std::vector<std::string>& names() {
 }
 
 std::optional<std::string> problem(const std::string& name, std::string_view text) {
+  if (eng::jsonTooDeep(text)) return eng::tooDeepReason();
   Json j = Json::parse(text, nullptr, false);
   if (j.is_discarded()) return std::string(text.empty() ? "empty" : "not JSON");
   auto it = checks().find(name);

@@ -13,6 +13,7 @@
 #include "common/PlayerSaving.h"
 #include "engine/core/FrameTime.h"
 #include "monetisation/AdsManager.h"
+#include "engine/core/JsonDepth.h"
 
 std::function<void()> ADSStateManager::RewardedCompletedCallBack;
 std::function<void()> ADSStateManager::RewardedClosedCallBack;
@@ -132,7 +133,7 @@ void ADSStateManager::SetVariable(const std::string& content, const std::string&
     spdlog::error("nidora_ADS_config: {}; the pacing stored earlier stays in force", why);
     getInteristailInfo();
   };
-  jsonread::Json root = jsonread::Json::parse(content, nullptr, false);
+  jsonread::Json root = eng::parseOutsideJson<jsonread::Json>(content, "nidora_ADS_config");
   if (!root.is_array()) return fail("not a JSON array");
   AllInterialInfos.clear();
   for (size_t i = 0; i < root.size(); ++i) {
@@ -217,11 +218,12 @@ void ADSStateManager::ShowRewardAd(const std::string& rewardType, std::function<
   VantEventObject(VantEventType::Click, "gameindex", "reward_request", "content")
       .addString("position", rewardType)
       .SentEvent();
-  ads->ShowRewardVideo(rewardType);
   lastTime = gameTime ? gameTime() : 0;
+  // All set before the request: a bridge may answer from inside it.
   RewardedCompletedCallBack = onComplete ? std::function<void()>([onComplete] { onComplete(true); }) : nullptr;
   showing_ = true;
   if (pauseMusic) pauseMusic();
+  ads->ShowRewardVideo(rewardType);
   int32_t n = PlayerSaving::getInteger("firstReward", 0) + 1;
   PlayerSaving::setInteger("firstReward", n);
   KeyEventMgr::Report("reward_num", static_cast<float>(n), -1);
@@ -262,8 +264,8 @@ bool ADSStateManager::NaturalBreak(const std::string& _position, int32_t playerL
 }
 
 void ADSStateManager::impressionCallBack(const std::string& data) {
-  spdlog::info("获取到的ecpm{}", data);
-  jsonread::Json j = jsonread::Json::parse(data, nullptr, false);
+  spdlog::info("获取到的ecpm{}", eng::logExcerpt(data));
+  jsonread::Json j = eng::parseOutsideJson<jsonread::Json>(data, "an ad impression report");
   if (!j.is_object()) return;
   std::string adtype = j.contains("adtype") ? jsonread::Convert<std::string>::from(j["adtype"]).value_or("") : "";
   const char *indexKey, *totalKey, *event;
@@ -294,9 +296,9 @@ void ADSStateManager::impressionCallBack(const std::string& data) {
 }
 
 void ADSStateManager::attributionResult(const std::string& text) {
-  spdlog::info("热云归因数据{}", text);
+  spdlog::info("热云归因数据{}", eng::logExcerpt(text));
   if (text.empty()) return;
-  jsonread::Json j = jsonread::Json::parse(text, nullptr, false);
+  jsonread::Json j = eng::parseOutsideJson<jsonread::Json>(text, "the attribution result");
   if (!j.is_object()) return;
   auto infoIt = j.find("info");
   if (infoIt == j.end() || !infoIt->is_object()) return;

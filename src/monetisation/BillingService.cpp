@@ -85,6 +85,10 @@ void DesktopBilling::InitiatePurchase(const std::string& productId) {
   }
   buying_ = true;
   const std::string outcome = LocalSettings::text("billingOutcome", "complete");
+  // A real store takes a moment (its own sheet, the payment); the stand-in keeps the player
+  // waiting that long too, so the game's progress is seen and played against.
+  const double seconds = std::clamp(LocalSettings::number("billingSeconds", 1.5), 0.0, 60.0);
+  notBefore_ = ClientTimer::CurTimeStamp() + static_cast<int64_t>(seconds * 1000);
   queue_.push_back([this, productId, outcome] {
     buying_ = false;
     if (!listener_) return;
@@ -123,7 +127,7 @@ void DesktopBilling::RestoreTransactions(std::function<void(bool)> done) {
 }
 
 void DesktopBilling::Poll() {
-  if (queue_.empty()) return;
+  if (queue_.empty() || ClientTimer::CurTimeStamp() < notBefore_) return;
   auto next = std::move(queue_.front());
   queue_.pop_front();
   next();

@@ -83,8 +83,8 @@ class IBillingService {
 // is decided by the setting "billingOutcome": "complete" (default), "fail" (payment declined),
 // "cancel" (the player cancelled) or "defer". "billingInit" = "unavailable", "noproducts" or
 // "unknownapp" makes initialisation fail; "billingReportTwice" = 1 reports every completed
-// purchase twice, as a real service may. One purchase at a time; outcomes arrive on the next
-// Poll, never inside InitiatePurchase.
+// purchase twice, as a real service may. One purchase at a time; outcomes arrive on a later
+// Poll, "billingSeconds" (default 1.5) after the purchase began, never inside InitiatePurchase.
 class DesktopBilling : public IBillingService {
  public:
   void Initialize(IBillingListener* listener, std::vector<BillingProductDefinition> products) override;
@@ -104,5 +104,6 @@ class DesktopBilling : public IBillingService {
   std::deque<std::function<void()>> queue_;
   bool buying_ = false;
   uint64_t nextTransaction_ = 1;
+  int64_t notBefore_ = 0;  // a purchase's outcome waits until then (setting "billingSeconds")
   void report(const BillingPurchase& p);
 };

@@ -14,6 +14,7 @@
 #include "common/LocalSettings.h"
 #include "common/PlayerSaving.h"
 #include "progression/PlayerData.h"
+#include "engine/core/JsonDepth.h"
 
 namespace Pellam {
 
@@ -88,19 +89,27 @@ void IAPManager::OnInitializeFailed(BillingInitFailure why) {
   }
 }
 
-void IAPManager::BuyProduct(std::shared_ptr<ShopXML> shopitem, const std::string& why, ResultCallback cb,
+bool IAPManager::BuyProduct(std::shared_ptr<ShopXML> shopitem, const std::string& why, ResultCallback cb,
                             const std::string& values) {
   spdlog::info("BuyProductCom : IsInitialized --->   {}", initialized_ ? "True" : "False");
-  if (!initialized_ || !billing_ || !shopitem || !return_complete) return;
+  if (!initialized_ || !billing_ || !shopitem || !return_complete) return false;
   const auto& products = billing_->Products();
   auto p = std::find_if(products.begin(), products.end(), [&](const BillingProduct& b) { return b.id == shopitem->id; });
-  if (p == products.end() || !p->availableToPurchase) return;
+  if (p == products.end() || !p->availableToPurchase) return false;
+  // The grant would come again for an offer the player has used up, so no payment is taken.
+  if (!StoreData::IsShowMoreGiftBag(*shopitem)) {
+    spdlog::warn("IAP: {} ({}) may not be bought again now; purchase refused", shopitem->itemId,
+                 StorePurchaseTypeName(shopitem->PurchaseType));
+    return false;
+  }
   nowItem = std::move(shopitem);
   reason = why;
+  lastFailure.reset();
   callback = std::move(cb);
   callback_values = values;
   return_complete = false;
   billing_->InitiatePurchase(nowItem->id);
+  return true;
 }
 
 void IAPManager::finishCallback(int result) {
@@ -166,6 +175,7 @@ BillingProcessResult IAPManager::ProcessPurchase(const BillingPurchase& purchase
 void IAPManager::OnPurchaseFailed(const std::string& productId, BillingPurchaseFailure why) {
   spdlog::info("------> OnPurchaseFailed .{},{}", productId, BillingPurchaseFailureName(why));
   return_complete = true;
+  lastFailure = why;
   if (nowItem) {
     if (nowItem->id != productId) spdlog::error("不可能出现 - OnPurchaseFailed.{},{}", productId, nowItem->id);
     finishCallback(0);
@@ -176,6 +186,10 @@ void IAPManager::OnPurchaseFailed(const std::string& productId, BillingPurchaseF
 
 void IAPManager::OnPurchaseDeferred(const std::string& productId) {
   spdlog::info("Purchase deferred: {}", productId);
+  // The store reports the purchase when it is approved (ProcessPurchase finds the offer by its
+  // product id then); meanwhile the player may buy something else.
+  return_complete = true;
+  if (nowItem) finishCallback(kDeferred);
 }
 
 void IAPManager::OnPurchaseResultCN(const std::string& productId) {
@@ -212,6 +226,7 @@ std::optional<IAPManager::Pending> IAPManager::readPending() {
   const std::string text = PlayerSaving::getString(kPendingKey, "");
   if (text.empty()) return std::nullopt;
   try {
+    eng::requireJsonDepth(text);
     const auto j = nlohmann::json::parse(text);
     Pending p;
     p.transaction = jsonread::requiredField<std::string>(j, "transaction");

@@ -32,7 +32,9 @@ class IAPManager : public eng::Component, public IBillingListener {
   // Makes the billing service; the desktop stand-in unless replaced.
   static std::function<std::unique_ptr<IBillingService>()> billingFactory;
 
-  // callback(item, result, values): 1 success, 0 failure, -1 a report for another product.
+  // callback(item, result, values): 1 success, 0 failure, -1 a report for another product,
+  // 2 deferred (the store reports the purchase later, when it is approved).
+  static constexpr int kDeferred = 2;
   using ResultCallback = std::function<void(const ShopXML& item, int result, const std::string& values)>;
 
   std::function<void()> RefreshShopPanel;
@@ -42,6 +44,8 @@ class IAPManager : public eng::Component, public IBillingListener {
   ResultCallback callback;
   std::string callback_values;
   std::string reason;
+  // Why the last purchase failed (a cancel is a failure too), for the screen that says so.
+  std::optional<BillingPurchaseFailure> lastFailure;
   // No purchase in progress.
   bool return_complete = true;
 
@@ -50,7 +54,11 @@ class IAPManager : public eng::Component, public IBillingListener {
   bool IsInitialized() const { return initialized_; }
   IBillingService* billing() const { return billing_.get(); }
 
-  void BuyProduct(std::shared_ptr<ShopXML> shopitem, const std::string& reason, ResultCallback callback,
+  // True when the purchase was started. Refused (false, no callback) when purchasing is not
+  // initialised, the product is unknown or unavailable, a purchase is in progress, or the offer
+  // is one the player may not buy again: a once-only offer bought before, a once-a-day offer
+  // bought today (by the game clock).
+  bool BuyProduct(std::shared_ptr<ShopXML> shopitem, const std::string& reason, ResultCallback callback,
                   const std::string& callback_values);
   // Grants an offer bought through the native payment channel.
   void OnPurchaseResultCN(const std::string& productId);

@@ -12,6 +12,7 @@
 #include "engine/core/Services.h"
 #include "engine/scene/SceneManager.h"
 #include "monetisation/IAPManager.h"
+#include "engine/core/JsonDepth.h"
 
 const char* StorePurchaseTypeName(StorePurchaseType t) {
   switch (t) {
@@ -99,6 +100,10 @@ int32_t ShopXML::Diamonds() const { return sumOf(propItems, "Diamonds"); }
 std::string ShopXML::LimitKey() const { return std::string(StorePurchaseTypeName(PurchaseType)) + "_" + itemId; }
 
 std::optional<std::vector<StoreItem>> StoreRule::Parse(const std::string& text, std::string* why) {
+  if (eng::jsonTooDeep(text)) {
+    if (why) *why = eng::tooDeepReason();
+    return std::nullopt;
+  }
   Json j = Json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
     if (why) *why = text.empty() ? "empty" : "not a JSON object";
@@ -198,7 +203,10 @@ void StoreData::StartUp(eng::Node* host) {
       }
       Pellam::IAPManager::Instance()->BuyProduct(it->second, "billingBuyAtStart", nullptr, "");
     };
-    iap->RefreshShopPanel = [data] { data->GetGiftBag(); };
+    iap->RefreshShopPanel = [data] {
+      data->GetGiftBag();
+      if (onPurchased) onPurchased();
+    };
     iap->FinishPendingPurchase();
   }, host);
 }

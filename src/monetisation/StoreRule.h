@@ -118,6 +118,8 @@ class StoreData {
   std::vector<std::shared_ptr<ShopXML>> OnlyGiftBag;
 
   void GetGiftBag();
+  // Runs after every granted purchase, once the lists are rebuilt (the shop on screen refreshes).
+  static inline std::function<void()> onPurchased;
   // Whether a limited offer may still be shown today (by the game clock).
   static bool IsShowMoreGiftBag(const ShopXML& item);
   static bool IsShowMoreGiftBag(const ShopXML& item, eng::DateTime today);

@@ -9,6 +9,9 @@
 #include "common/GlobalData.h"
 #include "common/JsonRead.h"
 #include "common/PlayerSaving.h"
+#include "engine/core/JsonDepth.h"
+#include "monetisation/ShopContent.h"
+#include "progression/PlayerData.h"
 
 namespace {
 
@@ -20,7 +23,7 @@ constexpr float kStepInterval = 0.2f;
 // is not an array.
 template <class Row, class Read>
 std::optional<std::vector<Row>> rowsOf(const std::string& text, const char* file, Read read) {
-  Json j = Json::parse(text, nullptr, false);
+  Json j = eng::parseOutsideJson<Json>(text, file);
   if (j.is_discarded() || !j.is_array()) return std::nullopt;
   std::vector<Row> out;
   for (size_t i = 0; i < j.size(); ++i) {
@@ -221,4 +224,31 @@ void TimeGiftBagData::CheckTrigger(int32_t conditionType) {
   if (!current_) return;
   current_->SetConditionData(c);
   current_->StartCountDown();
+}
+
+std::unique_ptr<TimeGiftBagData> TimeGiftBagData::inst;
+
+::GiftBagData* TimeGiftBagData::OfferedBag() const {
+  if (!current_ || current_->IsBuy() || !current_->IsTrigger()) return nullptr;
+  // A bag whose end has passed is over even before its countdown's last step has run.
+  return current_->RuleTimeKey() > ClientTimer::CurTimeStamp() ? current_ : nullptr;
+}
+
+int64_t TimeGiftBagData::OfferedMillisLeft() const {
+  const ::GiftBagData* b = OfferedBag();
+  return b ? std::max<int64_t>(0, b->RuleTimeKey() - ClientTimer::CurTimeStamp()) : 0;
+}
+
+TimeGiftBagData::BuyResult TimeGiftBagData::BuyOffered(PlayerData& player) {
+  ::GiftBagData* bag = OfferedBag();
+  if (!bag) return BuyResult::NotOffered;
+  const int32_t cost = std::max(0, bag->CostNum);
+  if (!player.ReduceMonetart(MoneyType::diamondsMoney, 0, cost)) return BuyResult::NotEnoughDiamonds;
+  std::vector<ShopGrantItem> items;
+  for (const auto& i : bag->Items) items.push_back({i.ItemName, i.ItemNum});
+  ShopGrant::Apply(player, items);
+  spdlog::info("gift bag {} bought for {} diamonds", bag->Id, cost);
+  TGAEventObject("level_gift_buy").addInt("id", bag->Id).SentEvent();
+  bag->BuyFinish();
+  return BuyResult::Bought;
 }

@@ -6,7 +6,17 @@
 #include <string>
 #include <vector>
 
-// One item of a gift bag: a catalogue item id (or "GoldCoins" / "Diamonds") and a count.
+class PlayerData;
+
+// What the game reports to the gift bags, as "ConditionType" of "nidora_gift_rule1.0.json".
+enum class GiftBagCondition : int32_t {
+  EnergyRanOut = 1,     // energy reached 0
+  LevelReached = 2,     // a level claimed
+  ProducerEmptied = 3,  // a producer gave its last unit and rests
+  DayPlayed = 4,        // the first start of a game-clock day
+};
+
+// One item of a gift bag: a catalogue item id (or "GoldCoins" / "Diamonds" / "Energy") and a count.
 struct GiftBagItem {
   std::string ItemName;
   int32_t ItemNum = 0;
@@ -100,8 +110,22 @@ class TimeGiftBagData {
   std::vector<std::unique_ptr<::GiftBagData>> bags;  // ascending id
   std::map<int32_t, std::vector<std::unique_ptr<GiftBagConditionData>>> conditions;  // by type, ascending id
 
+  // The service of this run; made at start-up once the client timers run.
+  static std::unique_ptr<TimeGiftBagData> inst;
+
   // One report of behaviour of the given kind.
   void CheckTrigger(int32_t conditionType);
+  void CheckTrigger(GiftBagCondition c) { CheckTrigger(static_cast<int32_t>(c)); }
+
+  // The bag on offer now (switched on, not bought), or nullptr.
+  ::GiftBagData* OfferedBag() const;
+  // Milliseconds the offered bag stays on; 0 without one.
+  int64_t OfferedMillisLeft() const;
+
+  enum class BuyResult { Bought, NotEnoughDiamonds, NotOffered };
+  // Buys the offered bag with "GiftBagCostNum" diamonds: the price, the contents and the bag's
+  // bought state are written in the same frame, so they are committed together.
+  BuyResult BuyOffered(PlayerData& player);
   // The current bag, or nullptr.
   ::GiftBagData* GiftBagData() const { return current_; }
 

@@ -16,6 +16,7 @@
 #include "common/PlayerSaving.h"
 #include "common/PrefsKey.h"
 #include "progression/PlayerData.h"
+#include "engine/core/JsonDepth.h"
 
 TaskMgr* TaskMgr::Instance = nullptr;
 
@@ -65,7 +66,7 @@ int32_t TaskMgr::Count(int32_t id) const {
 
 void TaskMgr::InitData(std::optional<std::string> taskGroupText) {
   std::string text = taskGroupText ? *taskGroupText : GlobalData::getCommonJsonContent("taskGroup.json");
-  auto j = nlohmann::json::parse(text, nullptr, false);
+  auto j = eng::parseOutsideJson<nlohmann::json>(text, "taskGroup.json");
   if (!j.is_discarded() && j.is_array()) {
     for (const auto& s : j) {
       if (!s.is_object()) continue;

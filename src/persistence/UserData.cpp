@@ -12,6 +12,7 @@
 #include "engine/core/Services.h"
 #include "engine/platform/Device.h"
 #include "host/CommonUtils.h"
+#include "engine/core/JsonDepth.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ std::string UserData::ToString() const {
 
 std::unique_ptr<UserData> UserData::fromJson(const std::string& text, std::string* error) {
   try {
+    eng::requireJsonDepth(text);
     ojson j = ojson::parse(text);
     if (!j.is_object()) throw std::runtime_error("the profile is not a JSON object");
     auto u = std::make_unique<UserData>();

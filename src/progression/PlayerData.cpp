@@ -10,6 +10,7 @@
 #include "common/EventDispatcher.h"
 #include "common/GlobalData.h"
 #include "common/JsonRead.h"
+#include "engine/core/JsonDepth.h"
 
 // ---------------------------------------------------------------- PlayerMonetaryData
 
@@ -100,6 +101,7 @@ void PlayerStrengthData::Init() {
     _recoverTimeNode.erase(_recoverTimeNode.begin(), firstPending);
     SaveList();
   }
+  recoveredAtStart = due;
   RecoverAddStrength(due);
   if (StrengthNum < StrengthMax) {
     spdlog::error("体力不满启动计时器...");
@@ -189,7 +191,7 @@ void PlayerStrengthData::OnRecoverCountDownFinish() {
 void PlayerLevel::InitRule(std::optional<std::string> text) {
   std::string t = text ? *text : GlobalData::getCommonJsonContent("playerLv.json");
   _rules.clear();
-  auto j = nlohmann::json::parse(t, nullptr, false);
+  auto j = eng::parseOutsideJson<nlohmann::json>(t, "playerLv.json");
   if (j.is_discarded() || !j.is_array()) {
     spdlog::error("玩家等级规则初始化失败");
     return;

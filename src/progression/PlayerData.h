@@ -44,6 +44,8 @@ class PlayerStrengthData {
 
   int32_t StrengthNum = 0;
   std::vector<int64_t> _recoverTimeNode;
+  // Points that came back while the game was closed (caught up by Init), for the welcome back.
+  int32_t recoveredAtStart = 0;
 
   bool IsFullStrength() const { return StrengthNum >= StrengthMax; }
   bool IsZeroStrength() const { return StrengthNum == 0; }

@@ -150,7 +150,9 @@ void AntiAddictionMgr::GetWebTime(int timerLoop) {
   else if (!protection_settings::IsSecureOrLoopback(url)) why = "the time server is not https: " + url;
   else if (!http) why = "no HTTP client";
   if (!why.empty()) {
-    spdlog::error("GetWebTime: {}", why);
+    // No server configured is how the desktop build starts; a wrong one is an error.
+    if (url.empty()) spdlog::warn("GetWebTime: {}; play is treated as not permitted", why);
+    else spdlog::error("GetWebTime: {}", why);
     OnWebTime(false, "", timerLoop);
     return;
   }

@@ -10,6 +10,7 @@
 #include "engine/core/Services.h"
 #include "engine/platform/Http.h"
 #include "protection/ProtectionSettings.h"
+#include "engine/core/JsonDepth.h"
 
 namespace identity_check {
 
@@ -31,7 +32,7 @@ std::string Body(const std::string& packageName, const std::string& name, const 
 
 Reply ParseReply(const std::string& body) {
   Reply r;
-  auto j = nlohmann::json::parse(body, nullptr, false);
+  auto j = eng::parseOutsideJson<nlohmann::json>(body, "the identity check's reply");
   if (!j.is_object()) return r;
   auto code = j.find("code");
   if (code == j.end() || !code->is_string() || code->get<std::string>() != "6000") return r;

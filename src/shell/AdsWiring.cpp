@@ -1,6 +1,5 @@
 #include "shell/AdsWiring.h"
 
-#include "analytics/KeyEventMgr.h"
 #include "common/PlayerSaving.h"
 #include "content/RemoteConfig.h"
 #include "engine/audio/AudioDevice.h"
@@ -10,7 +9,6 @@
 #include "monetisation/DesktopAds.h"
 #include "monetisation/OMCommonData.h"
 #include "protection/AntiAddictionMgr.h"
-#include "protection/addictionData.h"
 #include "shell/MainGameLogic.h"
 #include "ui/AudioMgr.h"
 #include "ui/TestAdPanel.h"
@@ -29,16 +27,11 @@ void Connect() {
   ADSStateManager::resumeMusic = [] {
     if (AudioMgr::Instance) AudioMgr::Instance->ResumeBgmMusic();
   };
-  // The attribution result decides whether the play-time protection applies; an adult's identity
-  // check is a key-event milestone.
+  // The attribution result decides whether the play-time protection applies.
   ADSStateManager::checkFCM = [](const std::string& network) {
     if (AntiAddictionMgr::instance) AntiAddictionMgr::instance->CheckFCM(network);
   };
-  addictionData::onAdultVerified = [](const std::string& eventName, int32_t value, int32_t index) {
-    KeyEventMgr::Report(eventName, static_cast<float>(value), index);
-  };
   NuvaSDK::DesktopAds::presenter = [](bool showing) { TestAdPanel::Present(showing); };
-  RegisterTestAdPanel();
 }
 
 nlohmann::ordered_json DumpAds() {

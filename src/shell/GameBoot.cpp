@@ -11,9 +11,9 @@
 #include "engine/scene/SceneManager.h"
 #include "analytics/KeyEventMgr.h"
 #include "monetisation/AdsManager.h"
-#include "shell/AdsWiring.h"
 #include "orders/TaskMgr.h"
 #include "protection/AntiAddictionMgr.h"
+#include "shell/Features.h"
 #include "shell/GameDump.h"
 #include "shell/MainGameLogic.h"
 #include "shell/NonDestroyObj.h"
@@ -21,20 +21,19 @@
 #include "ui/AudioMgr.h"
 #include "ui/LanaguageManager.h"
 #include "ui/LoadingPanel.h"
-#include "ui/ProtectionPanels.h"
+#include "ui/Panels.h"
 #include "ui/SplashPanel.h"
 #include "ui/UIMgr.h"
+#include "engine/core/JsonDepth.h"
 
 namespace GameBoot {
 
 void RegisterTypes() {
-  AdsWiring::Connect();
+  Features::ConnectAll();
   static bool done = false;
   if (done) return;
   done = true;
-  PanelFactory::Register<SplashPanel>("SplashPanel");
-  PanelFactory::Register<LoadingPanel>("LoadingPanel");
-  RegisterProtectionPanels();
+  RegisterPanels();
 
   NonDestroyObj::RegisterManager("UIMgr", [](eng::Node& n) { n.addComponent<UIMgr>(); });
   NonDestroyObj::RegisterManager("DataDownLoader", [](eng::Node& n) { n.addComponent<DataDownLoader>(); });
@@ -70,6 +69,7 @@ void CreateBootObjects(eng::SceneManager& scenes) {
   if (auto* res = eng::services().resources) {
     if (auto text = res->loadText("Config/NonDestroyObj")) {
       try {
+        eng::requireJsonDepth(*text);
         auto j = nlohmann::json::parse(*text);
         for (auto& m : j.at("allNonDestroyMgr")) managers.push_back(m.is_string() ? m.get<std::string>() : "");
       } catch (const std::exception& e) {

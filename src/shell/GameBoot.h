@@ -16,7 +16,8 @@ class Node;
 // boot objects.
 namespace GameBoot {
 
-// Panel classes and manager templates by name (once per process).
+// Connects the features (shell/Features.cpp) and binds the panel classes (ui/Panels.cpp) and
+// manager templates by name (those once per process).
 void RegisterTypes();
 // "Splash" and "GameScene".
 void RegisterScenes(eng::SceneManager& scenes);

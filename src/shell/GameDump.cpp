@@ -9,7 +9,7 @@
 #include "engine/ui/Text.h"
 #include "orders/TaskMgr.h"
 #include "progression/PlayerData.h"
-#include "shell/AdsWiring.h"
+#include "shell/Features.h"
 #include "tutorial/TutorMgr.h"
 #include "ui/MainScenePanel.h"
 #include "ui/UIMgr.h"
@@ -92,24 +92,7 @@ ordered_json Guide(const TutorMgr& tutor) {
 }
 
 ordered_json Sections(const GlobalData* data) {
-  ordered_json out = ordered_json::object();
-  if (!data) data = CurrentGameData();
-  if (saving_detail::store()) out["tutorIndex"] = PlayerSaving::getInteger("TutorIndex", 1);
-  if (data && data->CellItemDatas) out["board"] = Board(*data->CellItemDatas);
-  if (data && data->PlayerData) out["player"] = Player(*data->PlayerData);
-  if (TaskMgr::Instance && TaskMgr::Instance->Loaded()) out["orders"] = Orders(*TaskMgr::Instance);
-  if (MergeGameManager::Instance) {
-    Index s = MergeGameManager::Instance->View().SelectedIndex();
-    out["selected"] = s.IsNone() ? ordered_json(nullptr) : ordered_json::array({s.X, s.Y});
-  }
-  if (auto* hud = dynamic_cast<MainScenePanel*>(UIPanelMgr::Instance().getPanel("MainScenePanel"));
-      hud && hud->moveParent)
-    out["hud"] = Hud(*hud);
-  if (CellItemMgr::Instance && CellItemMgr::Instance->PosMgr()) out["cells"] = Cells(*CellItemMgr::Instance);
-  if (auto ads = AdsWiring::DumpAds(); !ads.is_null()) out["ads"] = ads;
-  if (auto audio = AdsWiring::DumpAudio(); !audio.is_null()) out["audio"] = audio;
-  if (TutorMgr::instance) out["guide"] = Guide(*TutorMgr::instance);
-  return out;
+  return Features::DumpSections(data ? data : CurrentGameData());
 }
 
 }  // namespace GameDump

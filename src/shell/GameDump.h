@@ -14,8 +14,8 @@ class TutorMgr;
 // is absent.
 namespace GameDump {
 
-// tutorIndex, board, player, orders, selected: from MainGameLogic's game data, TaskMgr and
-// MergeGameManager (or the given game data).
+// Every section of the features table (shell/Features.cpp) whose data exists: from the game
+// data in force (or the given one), the managers and the panels on screen.
 nlohmann::ordered_json Sections(const GlobalData* data = nullptr);
 
 // 7 arrays (x = column 0..6) of 8 (y = row 0..7): null or {id, showType, dataType, curStock}.

@@ -8,6 +8,7 @@
 
 #include "analytics/KeyEventMgr.h"
 #include "analytics/VantAnalytics.h"
+#include "board/GameDataInit.h"
 #include "common/FunManager.h"
 #include "common/JsonRead.h"
 #include "content/DataDownLoader.h"
@@ -24,10 +25,12 @@
 #include "persistence/UserData.h"
 #include "protection/AntiAddictionMgr.h"
 #include "shell/NonDestroyObj.h"
+#include "shell/ShopWiring.h"
 #include "shell/StartupTiming.h"
 #include "ui/LanaguageManager.h"
 #include "ui/SplashPanel.h"
 #include "ui/UIMgr.h"
+#include "engine/core/JsonDepth.h"
 
 MainGameLogic* MainGameLogic::instance = nullptr;
 std::function<void(const std::string&, const std::string&)> MainGameLogic::adsConfigHandler;
@@ -43,20 +46,6 @@ void MainGameLogic::start() {
   globalData = std::make_unique<GlobalData>();
   MainRoot::LoadPkg = [] {
     if (instance) instance->LoadPkg();
-  };
-  // The profile asks the A/B tests for the player's groups when the data chain loads it.
-  UserData::newUserAB = ABData::newUserAB;
-  UserData::updateAB = ABData::updateAB;
-  ConnectReports();
-}
-
-void MainGameLogic::ConnectReports() {
-  // The game clock sits below analytics; it reports the online time per login day through
-  // this hook, as a user-property update on the second report channel.
-  FunManager::reportUserUpdate = [](const std::string& key, int64_t value) {
-    auto v = static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                      std::numeric_limits<int32_t>::max()));
-    TGAUserObject(UserLogType::Update).addInt(key, v).SentEvent();
   };
 }
 
@@ -126,13 +115,14 @@ void MainGameLogic::FinishStartup() {
   guarded("loadKeyEvent", [] {
     if (KeyEventMgr::instance) KeyEventMgr::instance->loadKeyEvent();
   });
-  guarded("GlobalData.Init", [this] { globalData->Init(); });
+  guarded("GlobalData.Init", [this] { InitGameData(*globalData); });
   guarded("TaskMgr.InitData", [] {
     if (TaskMgr::Instance) TaskMgr::Instance->InitData();
   });
   // The store exists from the start, with no screen yet, so a purchase the last run accepted
   // but did not grant is granted now.
   guarded("StoreData.StartUp", [] { StoreData::StartUp(); });
+  guarded("ShopWiring.StartUp", [] { ShopWiring::StartUp(); });
   StartupTiming::MarkLoadFinish();
   if (auto* splash = dynamic_cast<SplashSceneState*>(m_sceneStateController->getState())) splash->loadFinish = true;
 }
@@ -154,6 +144,7 @@ void MainGameLogic::DownLoadFCM() {
   std::string text = GlobalData::getCommonJsonContent("merge_fcm.json");
   if (!text.empty()) {
     try {
+      eng::requireJsonDepth(text);
       auto root = jsonread::Json::parse(text);
       std::string versionKey = "version" + std::to_string(PlatformFun::GetVerCode());
       const jsonread::Json* ver = nullptr;

@@ -32,8 +32,6 @@ class MainGameLogic : public eng::Component {
   void LoadGameComplete(DownloadPkgObj& obj);
   // The "json" package is in and every persistent manager exists: make the game data.
   void FinishStartup();
-  // Hooks through which lower parts of the shell send their analytics reports.
-  static void ConnectReports();
   void DownLoadADSConf();
   void DownLoadFCM();
 };

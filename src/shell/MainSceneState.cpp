@@ -6,21 +6,20 @@
 #include "board/MergeGameManager.h"
 #include "common/PlayerSaving.h"
 #include "content/CommonUtil.h"
+#include "engine/core/FrameTime.h"
 #include "engine/core/Services.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Canvas.h"
 #include "orders/TaskMgr.h"
-#include "shell/GameBoot.h"
+#include "shell/BoardScreenWiring.h"
 #include "shell/MainGameLogic.h"
+#include "shell/ShopWiring.h"
 #include "tutorial/GuideScript.h"
 #include "tutorial/TutorMgr.h"
 #include "ui/AnimMgr.h"
-#include "ui/HudPanels.h"
 #include "ui/MainSceneTipsPanel.h"
 #include "ui/MiniTaskPanel.h"
-#include "ui/OrderPanels.h"
-#include "ui/PromptPanels.h"
 #include "ui/ScreenPanels.h"
 #include "ui/UIMgr.h"
 
@@ -34,23 +33,6 @@ constexpr float kBottomBand = 260;
 // rim may touch the strip and the tips bar).
 constexpr float kTrayHeight = 11.9f;
 
-// Screen pixels of the centre of a node of a shown panel; the path's first name may sit
-// anywhere in the panel.
-std::optional<eng::Vec2> panelNodeScreenPos(const std::string& panelName, const std::string& path) {
-  UIPanel* panel = UIPanelMgr::Instance().getPanel(panelName);
-  eng::Canvas* canvas = UIMgr::Instance ? UIMgr::Instance->canvas() : nullptr;
-  if (!panel || !canvas) return std::nullopt;
-  eng::Node* n = panel->node()->findPath(path);
-  if (!n) {
-    auto slash = path.find('/');
-    eng::Node* first = panel->node()->findDeep(path.substr(0, slash));
-    n = first && slash != std::string::npos ? first->findPath(path.substr(slash + 1)) : first;
-  }
-  if (!n || !n->activeInHierarchy()) return std::nullopt;
-  eng::Rect r = n->localRect();
-  return canvas->canvasToScreen(canvas->nodeToCanvas(*n).apply({r.x + r.w * 0.5f, r.y + r.h * 0.5f}));
-}
-
 }  // namespace
 
 MainSceneState::MainSceneState(SceneStateController* controller) : ISceneState(controller) {
@@ -63,9 +45,6 @@ void MainSceneState::StateBegin() {
   // The board camera keeps the board's width on every screen shape.
   if (eng::Camera* cam = eng::Camera::main()) cam->orthographicSize = 9.6f * CommonUtil::screenRation();
   spdlog::info("MainSceneState begin");
-  HudPanels::Register();
-  RegisterTipsAndPromptPanels();
-  RegisterOrderPanels();
   // From here on the rules' calls reach the panels on screen.
   ScreenPanels::Connect();
   UIMgr* ui = UIMgr::Instance;
@@ -84,6 +63,7 @@ void MainSceneState::StateBegin() {
   guide_ = std::make_unique<GuideScript>();
   if (!guide_->Begin()) OpenTipsBarAndStrip();
   StartBoard();
+  ShopWiring::OnBoardScreen();
 }
 
 void MainSceneState::StartBoard() {
@@ -97,15 +77,9 @@ void MainSceneState::StartBoard() {
   board_ = (world ? world : root)->createChild("MergeBoard");
   auto* rules = board_->addComponent<MergeGameManager>();
   auto* view = board_->addComponent<CellItemMgr>();
-  view->hooks.orderNeeds = [](int32_t id) { return TaskMgr::Instance && TaskMgr::Instance->CheckItem(id); };
-  view->hooks.uiScreenPos = panelNodeScreenPos;
+  BoardScreenWiring::ConnectView(*view);
   rules->SetView(view);
   FitBoard();
-  // The QA driver's taps and drags on cells go through the real input at these centres.
-  GameBoot::cellScreenCenter = [](int x, int y) -> std::optional<eng::Vec2> {
-    if (!CellItemMgr::Instance) return std::nullopt;
-    return CellItemMgr::Instance->CellScreenCenter({x, y});
-  };
 }
 
 void MainSceneState::FitBoard() {
@@ -133,8 +107,12 @@ void MainSceneState::EndBoard() {
   board_ = nullptr;
 }
 
+// Its last step is still to come (or on screen) after the script calls itself finished.
+bool MainSceneState::GuideRunning() const { return guide_ && (!guide_->tutorFinish || guide_->needShowTutor); }
+
 void MainSceneState::StateUpdate() {
   if (guide_) guide_->StateUpdate();
+  ShopWiring::Tick(eng::frameTime().deltaTime);
 }
 
 void MainSceneState::StateEnd() {

@@ -17,6 +17,8 @@ class MainSceneState : public ISceneState {
   void StateBegin() override;
   void StateUpdate() override;
   void StateEnd() override;
+  // The new player's guide is still under way this run.
+  bool GuideRunning() const;
 
  private:
   // The merge controller, the anchors and the item views, on one node of the scene.

@@ -55,7 +55,7 @@ eng::Node* HudCharacter() {
 
 eng::Node* HudExpBar() {
   auto* hud = Shown<MainScenePanel>("MainScenePanel");
-  return hud ? hud->Find("level/bg") : nullptr;
+  return hud ? hud->Require("level/bg") : nullptr;
 }
 
 const char* TextOf(int step) {
@@ -134,8 +134,10 @@ void GuideScript::tutorDone() {
   if (TutorMgr::instance) TutorMgr::instance->HideTutor();
   const int n = tutorIndex;
   if (n == 7 || n == 14 || n == 16 || n == 19) {
-    // The player is free until the next event.
-    ShowTutor(0.6f);
+    // The player is free until the next event, so the step that shows nothing is passed at
+    // once: the screen's next action (the new-producer panel closed, the reward taken, the
+    // level panel closed) may come within a moment, and it is asked of the step after it.
+    Finish(n);
     return;
   }
   if (n == 21) {

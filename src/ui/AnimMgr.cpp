@@ -9,6 +9,7 @@
 #include "content/CommonUtil.h"
 #include "engine/core/Services.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/NodeHandle.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Image.h"
@@ -52,10 +53,22 @@ void FlyObject::SetTrails(FlyObjectType type) {
   if (diamondTrail) diamondTrail->setActive(!star);
 }
 
+namespace {
+int g_inFlight = 0;
+}
+
+int FlyObject::InFlight() { return g_inFlight; }
+
+void FlyObject::setFlying(bool flying) {
+  if (flying != flying_) g_inFlight += flying ? 1 : -1;
+  flying_ = flying;
+}
+
+void FlyObject::onDestroy() { setFlying(false); }
+
 std::function<void()> FlyObject::Remover() {
-  std::weak_ptr<int> alive = alive_;
-  return [alive, this] {
-    if (!alive.expired()) DestroySelf();
+  return [self = eng::WeakRef<FlyObject>(this)] {
+    if (FlyObject* f = self.get()) f->DestroySelf();
   };
 }
 
@@ -70,10 +83,9 @@ void FlyObject::createDirectFly(eng::Vec3 StartPos, eng::Vec3 endPos, FlyObjectT
   eng::Vec3 dir = L > 0 ? d * (1.f / L) : eng::Vec3{0, 0, 0};
   eng::Vec3 p1 = StartPos + dir * (0.3f * L) - eng::Vec3{3 * canvasUnitsPerWorldUnit(), 0, 0};
   spdlog::info("StartPos: {} midPos: {} endPos {}", text(StartPos), text(p1), text(endPos));
-  flying_ = true;
-  std::weak_ptr<int> alive = alive_;
-  CommonUtil::FlyBezierMove(node(), StartPos, p1, endPos, kDirectFlySeconds, [alive, this] {
-    if (!alive.expired()) flyComplete();
+  setFlying(true);
+  CommonUtil::FlyBezierMove(node(), StartPos, p1, endPos, kDirectFlySeconds, [self = eng::WeakRef<FlyObject>(this)] {
+    if (FlyObject* f = self.get()) f->flyComplete();
   });
 }
 
@@ -89,13 +101,12 @@ void FlyObject::CreateFlyWithMidPos(eng::Vec3 StartPos, eng::Vec3 midPos, eng::V
     flyComplete();
     return;
   }
-  flying_ = true;
-  std::weak_ptr<int> alive = alive_;
+  setFlying(true);
   eng::Sequence seq = tweens->sequence(node());
   seq.append(tweens->moveWorld(node(), midPos, 5.f).setEase(eng::Ease::OutQuad));
   seq.append(tweens->moveWorld(node(), endPos, 0.5f).setEase(eng::Ease::Linear));
-  seq.appendCallback([alive, this] {
-    if (!alive.expired()) flyComplete();
+  seq.appendCallback([self = eng::WeakRef<FlyObject>(this)] {
+    if (FlyObject* f = self.get()) f->flyComplete();
   });
 }
 
@@ -127,19 +138,18 @@ void FlyObject::DropSparkle() {
 }
 
 void FlyObject::flyComplete() {
-  flying_ = false;
+  if (node()->pendingDestroy()) return;
+  setFlying(false);
   auto cb = std::move(onFlyCompletedCallback);
   onFlyCompletedCallback = nullptr;
   if (cb) cb();
-  alive_.reset();
   node()->destroy();
 }
 
 void FlyObject::DestroySelf() {
-  if (!alive_) return;
-  flying_ = false;
+  if (node()->pendingDestroy()) return;
+  setFlying(false);
   if (auto* tweens = eng::services().tweens) tweens->kill(node(), false);
-  alive_.reset();
   node()->destroy();
 }
 
@@ -193,6 +203,7 @@ eng::Routine AnimMgr::DirectFlights(eng::Vec3 start, eng::Vec3 end, FlyObjectTyp
   for (int i = 0; i < count; ++i) {
     if (i > 0) co_await eng::WaitFrame{};
     if (FlyObject* f = NewFlyObject()) f->createDirectFly(start, end, type, FlyType::TaskPanel, cb);
+    else if (cb) cb();
   }
 }
 

@@ -40,11 +40,15 @@ class FlyObject : public eng::Component {
   void DestroySelf();
   // A removal that is safe to call after the object has gone.
   std::function<void()> Remover();
+  void onDestroy() override;
+
+  // Objects in the air now.
+  static int InFlight();
 
  private:
   void SetTrails(FlyObjectType type);
   void DropSparkle();
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  void setFlying(bool flying);
   float trailClock_ = 0;
   bool flying_ = false;
 };
@@ -62,7 +66,7 @@ class AnimMgr : public eng::Component {
   void onDestroy() override;
 
   // count direct flights from start to end, one frame apart. The direct flight always counts
-  // as an order-panel flight.
+  // as an order-panel flight. A flight that cannot be made (no canvas) lands at once.
   void CreateFlyObject(eng::Vec3 start, eng::Vec3 end, FlyObjectType type, int count, FlyType flyType,
                        std::function<void()> _onFlyCompletedCallback);
   // count two-leg flights fanned out below the start, 0.02 s apart.

@@ -11,6 +11,7 @@
 #include "engine/core/Services.h"
 #include "engine/platform/Resources.h"
 #include "host/CommonUtils.h"
+#include "engine/core/JsonDepth.h"
 
 AudioMgr* AudioMgr::Instance = nullptr;
 
@@ -51,7 +52,7 @@ void AudioMgr::InitAudioInfo() {
 
 void AudioMgr::ParsingContent(const std::string& data) {
   if (!data.empty()) {
-    nlohmann::json list = nlohmann::json::parse(data, nullptr, false);
+    nlohmann::json list = eng::parseOutsideJson<nlohmann::json>(data, "the audio configuration");
     if (!list.is_array()) {
       spdlog::error("AudioMgr: the audio configuration is not a list");
     } else {

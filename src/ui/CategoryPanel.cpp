@@ -8,6 +8,7 @@
 #include "common/GameData.h"
 #include "common/GlobalData.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RowLayout.h"
 #include "engine/ui/Image.h"
 #include "ui/OrderRows.h"
 #include "ui/UIMgr.h"
@@ -130,18 +131,19 @@ void CategoryPanel::Init() {
   bool first = moveParent == nullptr;
   UIPanel::Init();
   if (!first) return;
-  onClick(Find("Window/CloseBtn"), [this] { ClickHideBtn(); });
+  onClick(Require("Window/CloseBtn"), [this] { ClickHideBtn(); });
 }
 
 void CategoryPanel::InitState(int32_t id) {
   itemid = id;
   ItemRules* r = rules();
   const ItemRule* rule = r ? r->GetItemRule(id) : nullptr;
-  CategoryIDS = r ? r->GetItemParentIds(id).value_or(std::vector<int32_t>{}) : std::vector<int32_t>{};
+  // From what the producers really yield: the catalogue's own "parents" lists drift from it.
+  CategoryIDS = r ? r->GetItemSourceIds(id).value_or(std::vector<int32_t>{}) : std::vector<int32_t>{};
   species = rule ? rule->species : 0;
-  orderui::SetText(Find("Window/ItemName"), rule ? orderui::Localized(rule->name) : std::string());
+  orderui::SetText(Require("Window/ItemName"), rule ? orderui::Localized(rule->name) : std::string());
 
-  auto producers = orderui::RebuildRows(Find("Window/Producers/List"), templateData.value("producerCell", json()),
+  auto producers = orderui::RebuildRows(Require("Window/Producers/List"), templateData.value("producerCell", json()),
                                         CategoryIDS.size(), "Producer");
   for (size_t i = 0; i < producers.size(); ++i) {
     auto* cell = producers[i]->addComponent<CategoryParentCell>();
@@ -149,11 +151,22 @@ void CategoryPanel::InitState(int32_t id) {
     categoryParent = producers[i];
   }
   if (eng::Node* p = Find("Window/Producers")) p->setActive(!CategoryIDS.empty());
+  // A long line of producers shrinks to fit its box rather than running past the frame.
+  if (eng::Node* list = Find("Window/Producers/List"); list && !producers.empty()) {
+    float spacing = 0;
+    if (auto* row = list->getComponent<eng::RowLayout>()) spacing = row->spacing;
+    float need = 0;
+    for (eng::Node* cell : producers) need += cell->size().x;
+    need += spacing * static_cast<float>(producers.size() - 1);
+    const float room = list->size().x;
+    const float k = need > room && need > 0 ? room / need : 1.f;
+    list->localScale = {k, k, 1};
+  }
 
   GlobalData* g = CurrentGameData();
   const auto* book = g && g->CellItemDatas ? g->CellItemDatas->GetCollectDatas(species) : nullptr;
   size_t n = book ? book->size() : 0;
-  auto rows = orderui::RebuildRows(Find("Window/Collection/Grid"), templateData.value("collectionCell", json()), n,
+  auto rows = orderui::RebuildRows(Require("Window/Collection/Grid"), templateData.value("collectionCell", json()), n,
                                    "Collection");
   auto bg = backgrounds(templateData);
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -169,10 +182,10 @@ void CategoryPanel::InitState(int32_t id) {
 }
 
 std::vector<CollectionCell*> CategoryPanel::Cells() const {
-  return componentsUnder<CollectionCell>(Find("Window/Collection/Grid"));
+  return componentsUnder<CollectionCell>(Require("Window/Collection/Grid"));
 }
 std::vector<CategoryParentCell*> CategoryPanel::Producers() const {
-  return componentsUnder<CategoryParentCell>(Find("Window/Producers/List"));
+  return componentsUnder<CategoryParentCell>(Require("Window/Producers/List"));
 }
 
 // ---------------------------------------------------------------- ChestPanel
@@ -181,7 +194,7 @@ void ChestPanel::Init() {
   bool first = moveParent == nullptr;
   UIPanel::Init();
   if (!first) return;
-  onClick(Find("Window/CloseBtn"), [this] { ClickHideBtn(); });
+  onClick(Require("Window/CloseBtn"), [this] { ClickHideBtn(); });
 }
 
 void ChestPanel::InitState(int32_t id) {
@@ -190,14 +203,14 @@ void ChestPanel::InitState(int32_t id) {
 }
 
 void ChestPanel::Fill() {
-  auto chests = orderui::RebuildRows(Find("Window/Chest/List"), templateData.value("chestCell", json()), 1, "Chest");
+  auto chests = orderui::RebuildRows(Require("Window/Chest/List"), templateData.value("chestCell", json()), 1, "Chest");
   chest = chests.empty() ? nullptr : chests[0]->addComponent<ChestItemCell>();
   if (chest) chest->Init(chestID);
   const ItemRule* rule = rules() ? rules()->GetItemRule(chestID) : nullptr;
-  orderui::SetText(Find("Window/ItemName"), rule ? orderui::Localized(rule->name) : std::string());
+  orderui::SetText(Require("Window/ItemName"), rule ? orderui::Localized(rule->name) : std::string());
   std::vector<int32_t> ids = rules() ? rules()->GetItemProductionIds(chestID).value_or(std::vector<int32_t>{})
                                      : std::vector<int32_t>{};
-  auto rows = orderui::RebuildRows(Find("Window/Collection/Grid"), templateData.value("collectionCell", json()),
+  auto rows = orderui::RebuildRows(Require("Window/Collection/Grid"), templateData.value("collectionCell", json()),
                                    ids.size(), "Collection");
   auto bg = backgrounds(templateData);
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -211,5 +224,5 @@ void ChestPanel::Fill() {
 }
 
 std::vector<CollectionCell*> ChestPanel::Cells() const {
-  return componentsUnder<CollectionCell>(Find("Window/Collection/Grid"));
+  return componentsUnder<CollectionCell>(Require("Window/Collection/Grid"));
 }

@@ -8,6 +8,7 @@
 #include "engine/core/Services.h"
 #include "engine/platform/Device.h"
 #include "engine/ui/Text.h"
+#include "engine/core/JsonDepth.h"
 
 LanaguageManager* LanaguageManager::Instance = nullptr;
 
@@ -41,7 +42,7 @@ void LanaguageManager::InitLanaguageSystem() {
 }
 
 void LanaguageManager::ParsingContent(const std::string& data) {
-  nlohmann::json list = nlohmann::json::parse(data, nullptr, false);
+  nlohmann::json list = eng::parseOutsideJson<nlohmann::json>(data, "a language file");
   if (!list.is_array()) {
     spdlog::error("LanaguageManager: a language file is not a JSON array; no texts loaded from it");
     return;

@@ -4,7 +4,7 @@
 
 void LoadingPanel::Init() {
   UIPanel::Init();
-  if (!loadingAnimObj) loadingAnimObj = Find("loadingAnimObj");
+  if (!loadingAnimObj) loadingAnimObj = Require("loadingAnimObj");
 }
 
 void LoadingPanel::ShowComplete() {

@@ -6,6 +6,7 @@
 
 #include "board/CellDataMgr.h"
 #include "board/MergeGameManager.h"
+#include "common/ClientTimer.h"
 #include "common/EventDispatcher.h"
 #include "common/GameData.h"
 #include "common/GlobalData.h"
@@ -15,7 +16,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "monetisation/TimeGiftBagData.h"
 #include "progression/PlayerData.h"
+#include "ui/FlatButton.h"
+#include "ui/ShopPanel.h"
 #include "ui/UIMgr.h"
 
 namespace {
@@ -54,20 +58,28 @@ void MainScenePanel::Init() {
 
 void MainScenePanel::BindNodes() {
   playerLevel_Lbl = textAt(*this, "level/badge/num");
-  if (eng::Node* n = Find("level/bg/expBar")) playerExp_image = n->getComponent<eng::Image>();
+  playerExp_image = Require<eng::Image>("level/bg/expBar");
   playerExp_Lbl = textAt(*this, "level/bg/expTxt");
-  levelUpAnim = Find("level/levelUpAnim");
+  levelUpAnim = Require("level/levelUpAnim");
   playerStrength_Lbl = textAt(*this, "strength/num");
   playerStrengthCD_Lbl = textAt(*this, "strength/cd");
   playerGold_Lbl = textAt(*this, "coin/num");
   playerDiamond_Lbl = textAt(*this, "diamond/num");
-  giftBtn = Find("buttons/giftBtn");
+  giftBtn = Require("buttons/giftBtn");
   if (giftBtn) giftCount_ = textAt(*this, "buttons/giftBtn/count/num");
 
   onClick(*this, "level", [this] { showLevelUpPanel(); });
   onClick(*this, "strength", [this] { ShowEnergyPanel(); });
   onClick(*this, "buttons/settingBtn", [this] { showSettingPanel(); });
   onClick(*this, "buttons/giftBtn", [this] { ClickGiftBtn(); });
+  // The "+" on gold and diamonds, and the gift bag on offer, open the shop.
+  onClick(*this, "coin", [] { ShopPanel::Open(ShopPanel::Tab::Gold, "hud_gold"); });
+  onClick(*this, "diamond", [] { ShopPanel::Open(ShopPanel::Tab::Offers, "hud_diamonds"); });
+  giftBagBtn_ = Find("buttons/giftBagBtn");
+  giftBagTimer_ = textAt(*this, "buttons/giftBagBtn/timer/num");
+  if (giftBagBtn_) onClick(*this, "buttons/giftBagBtn", [] { ShopPanel::Open(ShopPanel::Tab::Offers, "hud_giftbag"); });
+  // The way into the flat looks after itself.
+  if (eng::Node* flat = Find("buttons/flatBtn"); flat && !flat->getComponent<FlatButton>()) flat->addComponent<FlatButton>();
 }
 
 void MainScenePanel::InitPlayerData() {
@@ -196,6 +208,24 @@ void MainScenePanel::ClickGiftBtn() {
 }
 
 void MainScenePanel::Show(bool onTop) { UIPanel::Show(onTop); }
+
+void MainScenePanel::update(float dt) {
+  UIPanel::update(dt);
+  giftBagTick_ += dt;
+  if (giftBagTick_ < 0.2f) return;
+  giftBagTick_ = 0;
+  refreshGiftBag();
+}
+
+void MainScenePanel::refreshGiftBag() {
+  if (!giftBagBtn_) return;
+  auto* bags = TimeGiftBagData::inst.get();
+  const bool on = bags && bags->OfferedBag();
+  giftBagBtn_->setActive(on);
+  if (!on) return;
+  const int64_t left = bags->OfferedMillisLeft();
+  setText(giftBagTimer_, left >= 3600000 ? ClientTimer::GetHourMinuterSecond(left) : ClientTimer::GetMinuterSecond(left));
+}
 
 void MainScenePanel::DestroyPanel() {
   Unsubscribe();

@@ -59,6 +59,10 @@ class MainScenePanel : public UIPanel {
 
   // The gift button's count text ("X3").
   eng::Text* giftCountLbl() const { return giftCount_; }
+  // The countdown under the gift-bag button, while a bag is on offer.
+  eng::Text* giftBagTimer() const { return giftBagTimer_; }
+  void refreshGiftBag();
+  void update(float dt) override;
 
  private:
   void BindNodes();
@@ -67,5 +71,8 @@ class MainScenePanel : public UIPanel {
   void Unsubscribe();
   void PulseLevelUp(bool on);
   eng::Text* giftCount_ = nullptr;
+  eng::Node* giftBagBtn_ = nullptr;
+  eng::Text* giftBagTimer_ = nullptr;
+  float giftBagTick_ = 0;
   bool subscribed_ = false;
 };

@@ -2,14 +2,17 @@
 
 #include <spdlog/spdlog.h>
 
+#include "board/MergeGameManager.h"
 #include "catalogue/ItemRules.h"
+#include "common/ClientTimer.h"
 #include "common/TaskData.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Resources.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "monetisation/ADSStateManager.h"
+#include "orders/TaskMgr.h"
+#include "progression/PlayerData.h"
 #include "ui/PanelParts.h"
 #include "ui/UIMgr.h"
 
@@ -23,27 +26,32 @@ void MainSceneTipsPanel::Init() {
 void MainSceneTipsPanel::Bind() {
   if (bound_) return;
   bound_ = true;
-  cellTips = Find("cellTips");
-  emptyContainerTips = Find("emptyContainerTips");
-  taskCompleteTips = Find("taskCompleteTips");
-  nameLbl = TextAt(Find("cellTips/nameLbl"));
-  descriptionLbl = TextAt(Find("cellTips/descriptionLbl"));
-  categoryBtn = Find("cellTips/categoryBtn");
-  sellBtn = Find("cellTips/sellBtn");
-  unlockBtn = Find("cellTips/unlockBtn");
-  sellContent = TextAt(Find("cellTips/sellBtn/sellContent"));
-  unlockContent = TextAt(Find("cellTips/unlockBtn/unlockContent"));
-  freeSpeedBtn = Find("emptyContainerTips/freeBtn");
-  skipBtn = Find("emptyContainerTips/skipBtn");
-  taskCellTemplate = Find("taskCompleteTips/cells/cell");
-  taskContent = TextAt(Find("taskCompleteTips/taskContent"));
-  characterImage = ImageAt(Find("taskCompleteTips/characterImage"));
+  cellTips = Require("cellTips");
+  emptyContainerTips = Require("emptyContainerTips");
+  taskCompleteTips = Require("taskCompleteTips");
+  nameLbl = Require<eng::Text>("cellTips/nameLbl");
+  descriptionLbl = Require<eng::Text>("cellTips/descriptionLbl");
+  categoryBtn = Require("cellTips/categoryBtn");
+  sellBtn = Require("cellTips/sellBtn");
+  unlockBtn = Require("cellTips/unlockBtn");
+  sellContent = Require<eng::Text>("cellTips/sellBtn/sellContent");
+  unlockContent = Require<eng::Text>("cellTips/unlockBtn/unlockContent");
+  freeSpeedBtn = Require("emptyContainerTips/freeBtn");
+  skipBtn = Require("emptyContainerTips/skipBtn");
+  taskCellTemplate = Require("taskCompleteTips/cells/cell");
+  taskContent = Require<eng::Text>("taskCompleteTips/taskContent");
+  characterImage = Require<eng::Image>("taskCompleteTips/characterImage");
+  emptyTitle = Require<eng::Text>("emptyContainerTips/emptyTitle");
+  skipContent = Require<eng::Text>("emptyContainerTips/skipBtn/skipContent");
+  sellConfirm_.SetLabel(Require<eng::Text>("cellTips/sellBtn/label"));
+  unlockConfirm_.SetLabel(Require<eng::Text>("cellTips/unlockBtn/label"));
+  skipConfirm_.SetLabel(Require<eng::Text>("emptyContainerTips/skipBtn/label"));
   OnClick(categoryBtn, [this] { ShowCategoryPanle(); });
   OnClick(sellBtn, [this] { SellItem(); });
   OnClick(unlockBtn, [this] { UnlockItem(); });
   OnClick(freeSpeedBtn, [this] { freeBtn(); });
   OnClick(skipBtn, [this] { SkipBtn(); });
-  OnClick(Find("taskCompleteTips/goBtn"), [this] { ShowTaskPanel(); });
+  OnClick(Require("taskCompleteTips/goBtn"), [this] { ShowTaskPanel(); });
   if (taskCompleteTips) {
     taskStartYPos = taskCompleteTips->rect().anchoredPosition.y;
     taskCompleteTips->setActive(false);
@@ -61,11 +69,25 @@ void MainSceneTipsPanel::InitWindow(int32_t itemid, bool unlock, bool isEmpty,
   auto setActive = [](eng::Node* n, bool on) {
     if (n) n->setActive(on);
   };
+  sellConfirm_.Disarm();
+  unlockConfirm_.Disarm();
+  skipConfirm_.Disarm();
+  // The same producer shown again without a tap (it came back): its new buttons are under
+  // a finger that was about to press the old ones.
+  if (restingShown_ && itemid == describedId_ && !(unlock && isEmpty)) GuardButtons(kAppearGuard);
+  describedId_ = itemid;
+  restingShown_ = false;
+  restEndMs = 0;
+  restTotalSeconds = 0;
+  skipCost = 0;
   if (unlock && isEmpty) {
     setActive(emptyContainerTips, true);
     setActive(cellTips, false);
     freeBtnAction = std::move(_freeBtnAction);
     skipAction = std::move(_skipAction);
+    if (const ItemRule* rule = Rule(itemid)) data = *rule;
+    restingShown_ = true;
+    RefreshResting();
     return;
   }
   setActive(emptyContainerTips, false);
@@ -111,23 +133,38 @@ void MainSceneTipsPanel::ShowCategoryPanle() {
   if (fillCategoryPanel) fillCategoryPanel(p, data.id);
 }
 
+bool MainSceneTipsPanel::Ignore(const char* what) const {
+  if (!Guarded()) return false;
+  spdlog::info("{}: ignored, the button has just come up", what);
+  return true;
+}
+
 void MainSceneTipsPanel::SellItem() {
+  if (Ignore("sell")) return;
+  // An item an order waits for is sold only when the player says so twice.
+  if (TaskMgr::Instance && TaskMgr::Instance->CheckItem(data.id) && !sellConfirm_.Press(elapsed_, Loc("UI_Tips_SellAnyway"))) {
+    if (descriptionLbl) descriptionLbl->setText(Loc("UI_Tips_SellNeeded"));
+    return;
+  }
+  sellConfirm_.Disarm();
   if (sellAction) sellAction(1);
   spdlog::info("出售这个物品");
 }
 
 void MainSceneTipsPanel::UnlockItem() {
+  if (Ignore("unlock")) return;
+  PlayerData* p = Player();
+  // Too few diamonds goes straight to the rules, which say so; enough asks once.
+  if (p && p->DiamondsNum() >= unlockDiamondCount && !unlockConfirm_.Press(elapsed_, Loc("UI_Tips_Confirm")))
+    return;
+  unlockConfirm_.Disarm();
   if (unlockAction) unlockAction(1);
   spdlog::info("解锁这个物品");
 }
 
 void MainSceneTipsPanel::freeBtn() {
-  ADSStateManager::Instance()->ShowRewardAd("itemCDPage", [this](bool watched) {
-    if (watched)
-      FreeStockCallBack();
-    else
-      ShowAdNotReadyNotice();
-  });
+  if (Ignore("speed up")) return;
+  WatchRewardVideo("itemCDPage", this, [this] { FreeStockCallBack(); });
 }
 
 void MainSceneTipsPanel::FreeStockCallBack() {
@@ -136,8 +173,53 @@ void MainSceneTipsPanel::FreeStockCallBack() {
 }
 
 void MainSceneTipsPanel::SkipBtn() {
+  if (Ignore("refill")) return;
+  PlayerData* p = Player();
+  if (p && restingShown_ && p->DiamondsNum() >= CurrentSkipCost() && !skipConfirm_.Press(elapsed_, Loc("UI_Tips_Confirm")))
+    return;
+  skipConfirm_.Disarm();
   if (skipAction) skipAction();
   spdlog::info("跳过按钮");
+}
+
+void MainSceneTipsPanel::SetResting(int64_t endMs, int32_t totalSeconds, int32_t skipcost) {
+  Bind();
+  restEndMs = endMs;
+  restTotalSeconds = totalSeconds;
+  skipCost = skipcost;
+  shownSecondsLeft_ = -1;
+  RefreshResting();
+}
+
+int32_t MainSceneTipsPanel::CurrentSkipCost() const {
+  return MergeGameManager::SkipCost(restEndMs, restTotalSeconds, skipCost, ClientTimer::CurTimeStamp());
+}
+
+void MainSceneTipsPanel::RefreshResting() {
+  if (!restingShown_) return;
+  if (restEndMs <= 0) {
+    // A producer without a cooldown to show (a chest): the plain title, no price.
+    if (emptyTitle) emptyTitle->setText(Loc("UI_Tips_EmptyTitle"));
+    if (skipContent) skipContent->setText("");
+    return;
+  }
+  const int64_t now = ClientTimer::CurTimeStamp();
+  const int64_t left = restEndMs > now ? (restEndMs - now + 999) / 1000 : 0;
+  if (left == shownSecondsLeft_) return;
+  shownSecondsLeft_ = left;
+  if (emptyTitle) emptyTitle->setText(Fill(Loc("UI_Tips_RestLeft"), ClockText(left)));
+  if (skipContent) skipContent->setText(std::to_string(CurrentSkipCost()));
+}
+
+void MainSceneTipsPanel::GuardButtons(float seconds) { guardUntil_ = std::max(guardUntil_, elapsed_ + seconds); }
+
+void MainSceneTipsPanel::update(float dt) {
+  UIPanel::update(dt);
+  elapsed_ += dt;
+  sellConfirm_.Tick(elapsed_);
+  unlockConfirm_.Tick(elapsed_);
+  skipConfirm_.Tick(elapsed_);
+  RefreshResting();
 }
 
 void MainSceneTipsPanel::ShowTaskPanel() {
@@ -192,6 +274,11 @@ void MainSceneTipsPanel::showTaskAnim() {
 }
 
 void MainSceneTipsPanel::hideTaskAnim() {
+  // The bar's buttons come out from under the banner while it slides, under a finger that may
+  // have been on its way to the banner's own button.
+  if (taskCompleteTips && taskCompleteTips->activeInHierarchy() &&
+      taskCompleteTips->rect().anchoredPosition.x > -1000.f)
+    GuardButtons(kBannerSlide + kAppearGuard);
   UIAnimationData out{{kBannerRestX, taskStartYPos, 0}, {-2000, taskStartYPos, 0}, kBannerSlide, eng::Ease::Linear, false};
   AnimationFunction::WindowMove(taskCompleteTips, out, nullptr);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalogue/ItemRules.h"
+#include "ui/PanelParts.h"
 #include "ui/UIPanel.h"
 
 struct TaskData;
@@ -21,6 +22,8 @@ class MainSceneTipsPanel : public UIPanel {
   static constexpr float kBannerStay = 5.f;
   static constexpr float kBannerSlide = 0.2f;
   static constexpr float kBannerRestX = -63.f;
+  // Seconds a button that has just come up under the player's finger ignores taps.
+  static constexpr float kAppearGuard = 0.5f;
 
   // Template parts.
   eng::Node* cellTips = nullptr;
@@ -38,6 +41,8 @@ class MainSceneTipsPanel : public UIPanel {
   eng::Node* taskCellTemplate = nullptr;
   eng::Text* taskContent = nullptr;
   eng::Image* characterImage = nullptr;
+  eng::Text* emptyTitle = nullptr;   // time left of a resting producer
+  eng::Text* skipContent = nullptr;  // diamonds a refill costs now
 
   ItemRule data;
   int32_t sellCount = 0;
@@ -45,6 +50,10 @@ class MainSceneTipsPanel : public UIPanel {
   std::function<void(int32_t)> unlockAction, sellAction;
   std::function<void()> freeBtnAction, skipAction;
   float taskStartYPos = 0;
+  // The resting producer described (TipsResting): when it is back, its whole cooldown, skipcost.
+  int64_t restEndMs = 0;
+  int32_t restTotalSeconds = 0;
+  int32_t skipCost = 0;
 
   // The order and category panels are built elsewhere; until they are joined here, these say
   // how to fill them before they are shown (TaskPanel.InitData, CategoryPanel.InitState).
@@ -62,6 +71,15 @@ class MainSceneTipsPanel : public UIPanel {
                   std::function<void()> _skipAction);
   // The banner of an order whose items are all on the board.
   void InitTaskCompleteWindow(const TaskData& data);
+  // The drained producer just described rests until endMs: the bar counts down and prices
+  // the refill from it.
+  void SetResting(int64_t endMs, int32_t totalSeconds, int32_t skipcost);
+  // Diamonds the refill button asks right now.
+  int32_t CurrentSkipCost() const;
+  // Presses are ignored for that long (a button that has just come up under a finger).
+  void GuardButtons(float seconds);
+  bool Guarded() const { return elapsed_ < guardUntil_; }
+  void update(float dt) override;
 
   // Buttons.
   void ShowCategoryPanle();
@@ -77,5 +95,13 @@ class MainSceneTipsPanel : public UIPanel {
 
  private:
   void Bind();
+  void RefreshResting();
+  bool Ignore(const char* what) const;
   bool bound_ = false;
+  float elapsed_ = 0;
+  float guardUntil_ = -1;
+  bool restingShown_ = false;
+  int32_t describedId_ = -1;
+  int64_t shownSecondsLeft_ = -1;
+  panel_parts::ConfirmTap sellConfirm_, unlockConfirm_, skipConfirm_;
 };

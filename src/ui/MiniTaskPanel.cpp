@@ -22,9 +22,9 @@ void MiniTaskPanel::Init() {
   bool first = moveParent == nullptr;
   UIPanel::Init();
   if (!first) return;
-  orderTrans = Find("OrderTrans");
-  readyAnim = Find("OrderTrans/ReadyAnim");
-  tutorHand = Find("OrderTrans/TutorHand");
+  orderTrans = Require("OrderTrans");
+  readyAnim = Require("OrderTrans/ReadyAnim");
+  tutorHand = Require("OrderTrans/TutorHand");
   if (eng::Node* v = Find("OrderTrans/Viewport")) {
     list = v->getComponent<eng::ListView>();
     if (!list) list = v->addComponent<eng::ListView>();

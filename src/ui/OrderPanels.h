@@ -1,9 +1,6 @@
 #pragma once
 #include "board/IGamePanels.h"
 
-// Binds the order and collection panels to their templates (safe to call more than once).
-void RegisterOrderPanels();
-
 // Records every call like the default, and forwards the order panel's close to the live
 // TaskPanel (until the game's own panel set forwards it).
 class OrderGamePanels : public RecordingGamePanels {

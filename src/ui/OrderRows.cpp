@@ -18,10 +18,12 @@
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
 #include "orders/TaskMgr.h"
+#include "ui/AnimMgr.h"
 #include "ui/AudioMgr.h"
 #include "ui/CategoryPanel.h"
 #include "ui/LanaguageManager.h"
 #include "ui/PanelTemplate.h"
+#include "ui/PopPanel.h"
 #include "ui/UIMgr.h"
 
 using nlohmann::json;
@@ -116,19 +118,27 @@ const bool kHooksSet = [] {
 }  // namespace
 
 void OrderPanelHooks::Reset() {
+  // The delivery's star is the game's flying object, trail and all. Without a canvas or a
+  // target it lands at once, so the bar still fills.
   FlyStar = [](eng::Vec3 from, eng::Node* to, std::function<void()> onArrive) {
-    StarFlight::Fly(from, to, std::move(onArrive));
+    AnimMgr* anim = to && UIMgr::Instance ? AnimMgr::Ensure() : nullptr;
+    if (!anim) {
+      if (onArrive) onArrive();
+      return;
+    }
+    anim->CreateFlyObject(from, to->worldPosition(), FlyObjectType::star, 1, FlyType::TaskPanel, std::move(onArrive));
   };
   ShowPopTips = [](const std::string& text) {
     // The prompt panel belongs to another screen; without its template the text is only logged.
-    UIPanel* pop = UIMgr::Instance && PanelTemplate::Load("Prefebs/UI/PopPanel") ? UIMgr::Instance->getPanel("PopPanel")
-                                                                              : nullptr;
+    auto* pop = UIMgr::Instance && PanelTemplate::Load("Prefebs/UI/PopPanel")
+                    ? dynamic_cast<PopPanel*>(UIMgr::Instance->getPanel("PopPanel"))
+                    : nullptr;
     if (!pop) {
       spdlog::info("PopPanel: {}", text);
       return;
     }
-    if (eng::Node* n = pop->Find("Text")) orderui::SetText(n, text);
     UIMgr::Instance->ShowPanel(pop);
+    pop->SetContent(text, 0);
   };
 }
 
@@ -188,54 +198,6 @@ void UIOrderItem::Init(int index, const TaskData* data, const json& itemDesc, co
     item->Init(static_cast<int>(i), (*demand)[i]);
     items.push_back(item);
   }
-}
-
-// ---------------------------------------------------------------- StarFlight
-
-namespace {
-std::vector<eng::Node*>& flights() {
-  static std::vector<eng::Node*> f;
-  return f;
-}
-const int kFlightDestroyListener = eng::Node::addDestroyListener([](eng::Node* n) { std::erase(flights(), n); });
-}  // namespace
-
-int StarFlight::InFlight() { return static_cast<int>(flights().size()); }
-
-void StarFlight::Fly(eng::Vec3 from, eng::Node* to, std::function<void()> onArrive) {
-  (void)kFlightDestroyListener;
-  eng::Node* canvas = UIMgr::Instance ? UIMgr::Instance->node() : nullptr;
-  if (!to || !canvas) {
-    if (onArrive) onArrive();
-    return;
-  }
-  eng::Node* star = canvas->createChild("FlyStar");
-  star->rect().sizeDelta = {96, 96};
-  star->localScale = {1, 1, 1};
-  auto* img = star->addComponent<eng::Image>(orderui::Picture("UI/Common/icon_star"));
-  img->raycastTarget = false;
-  eng::Vec3 p0 = from, p2 = to->worldPosition();
-  star->setWorldPosition(p0);
-  // 30 % of the way along, bowed well to the left: the board's 3 world units, in canvas units.
-  eng::Affine w = canvas->worldMatrix();
-  eng::Vec2 left = w.apply({-300, 0}) - w.apply({0, 0});
-  eng::Vec3 p1{p0.x + (p2.x - p0.x) * 0.3f + left.x, p0.y + (p2.y - p0.y) * 0.3f + left.y, 0};
-  spdlog::info("StartPos: ({}, {}) midPos: ({}, {}) endPos ({}, {})", p0.x, p0.y, p1.x, p1.y, p2.x, p2.y);
-  flights().push_back(star);
-  // Closing the order panel removes the latest star still in the air, without its callback.
-  if (TaskMgr::Instance) {
-    TaskMgr::Instance->OnTaskDestroyCallbackEvent = [star] {
-      if (std::find(flights().begin(), flights().end(), star) == flights().end()) return;
-      if (eng::services().tweens) eng::services().tweens->kill(star, false);
-      std::erase(flights(), star);
-      star->destroy();
-    };
-  }
-  CommonUtil::FlyBezierMove(star, p0, p1, p2, 0.7f, [star, onArrive = std::move(onArrive)] {
-    if (onArrive) onArrive();
-    std::erase(flights(), star);
-    star->destroy();
-  });
 }
 
 // ---------------------------------------------------------------- list helpers

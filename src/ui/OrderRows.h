@@ -45,8 +45,8 @@ int32_t BoardCount(int32_t itemId);
 
 }  // namespace orderui
 
-// Seams to effects and pop-ups of other screens. Defaults: a star of our own that flies on a
-// curve, and the "PopPanel" prompt when that panel exists.
+// Seams to effects and pop-ups of other screens. Defaults: the game's flying star (AnimMgr),
+// and the "PopPanel" prompt when that panel exists.
 struct OrderPanelHooks {
   // Flies one star from a world position to a node and calls onArrive when it lands.
   static std::function<void(eng::Vec3 from, eng::Node* to, std::function<void()> onArrive)> FlyStar;
@@ -83,15 +83,6 @@ class UIOrderItem : public eng::Component {
   void Init(int index, const TaskData* data, const nlohmann::json& itemDesc, const nlohmann::json& styles);
   // Width the item takes in the strip for that many demanded entries.
   static float WidthFor(size_t entries);
-};
-
-// Flies a star in the canvas: direct quadratic curve, 0.7 s, bowing to the left. The most
-// recent flight is what the order panel's closing removes.
-class StarFlight {
- public:
-  static void Fly(eng::Vec3 from, eng::Node* to, std::function<void()> onArrive);
-  // Flights in the air now.
-  static int InFlight();
 };
 
 namespace orderui {

@@ -1,5 +1,7 @@
 #include "ui/PanelParts.h"
 
+#include <cstdio>
+
 #include <spdlog/spdlog.h>
 
 #include <nlohmann/json.hpp>
@@ -7,8 +9,10 @@
 #include "catalogue/ItemRules.h"
 #include "common/GameData.h"
 #include "common/GlobalData.h"
+#include "monetisation/ADSStateManager.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Resources.h"
+#include "engine/scene/NodeHandle.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -81,6 +85,82 @@ void ShowAdNotReadyNotice() {
   if (!pop) return;
   UIMgr::Instance->ShowPanel(pop);
   pop->SetContent(Loc("UI_CMLost_tips_0001"), 1.5f);
+}
+
+void WatchRewardVideo(const std::string& placement, const eng::Component* owner, std::function<void()> onWatched) {
+  eng::WeakRef<const eng::Component> self(owner);
+  ADSStateManager::Instance()->ShowRewardAd(placement, [self, owned = owner != nullptr, onWatched = std::move(onWatched)](bool watched) {
+    if (!watched) {
+      ShowAdNotReadyNotice();
+      return;
+    }
+    if (owned && !self) return;
+    if (onWatched) onWatched();
+  });
+}
+
+void ShowNotice(const std::string& key, float seconds) {
+  if (!UIMgr::Instance) return;
+  auto* pop = dynamic_cast<PopPanel*>(UIMgr::Instance->getPanel("PopPanel"));
+  if (!pop) return;
+  UIMgr::Instance->ShowPanel(pop);
+  pop->SetContent(Loc(key), seconds);
+}
+
+std::string Fill(const std::string& pattern, const std::string& value) {
+  std::string out = pattern;
+  auto at = out.find("{0}");
+  if (at == std::string::npos) return out.empty() ? value : out + " " + value;
+  return out.replace(at, 3, value);
+}
+
+std::string ClockText(int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  char buf[32];
+  if (seconds >= 3600)
+    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  else
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+  return buf;
+}
+
+bool ConfirmTap::Press(float now, const std::string& ask) {
+  if (Armed(now)) {
+    Disarm();
+    return true;
+  }
+  if (label_) {
+    if (armedUntil_ < 0) {
+      normal_ = label_->text();
+      labelWasShown_ = label_->node()->activeSelf();
+    }
+    label_->node()->setActive(true);
+    // The label's own key must not put its text back while the question stands.
+    if (auto* lt = label_->node()->getComponent<LocalizedText>()) lt->setEnabled(false);
+    label_->setText(ask);
+  }
+  for (eng::Node* n : room_)
+    if (n) n->setActive(false);
+  armedUntil_ = now + kWindow;
+  return false;
+}
+
+void ConfirmTap::Disarm() {
+  if (armedUntil_ >= 0 && label_) {
+    label_->setText(normal_);
+    label_->node()->setActive(labelWasShown_);
+    if (auto* lt = label_->node()->getComponent<LocalizedText>()) lt->setEnabled(true);
+  }
+  if (armedUntil_ >= 0)
+    for (eng::Node* n : room_)
+      if (n) n->setActive(true);
+  armedUntil_ = -1;
+}
+
+void ConfirmTap::Tick(float now) {
+  if (armedUntil_ >= 0 && now > armedUntil_) Disarm();
 }
 
 }  // namespace panel_parts

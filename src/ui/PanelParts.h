@@ -3,8 +3,10 @@
 // Small pieces shared by the tips bar and the reward and prompt panels.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace eng {
+class Component;
 class Node;
 class Text;
 class Image;
@@ -42,6 +44,42 @@ bool SetItemIcon(eng::Image* img, int32_t itemId);
 
 // The rewarded-video notice: "PopPanel" with "UI_CMLost_tips_0001" for 1.5 s.
 void ShowAdNotReadyNotice();
+// A short notice in "PopPanel": the localised text of key, for seconds.
+void ShowNotice(const std::string& key, float seconds);
+
+// "{0}" in a localised pattern replaced by value (appended when the pattern has none).
+std::string Fill(const std::string& pattern, const std::string& value);
+// Minutes and seconds ("04:09"), with hours in front from an hour on ("1:04:09").
+std::string ClockText(int64_t seconds);
+
+// A button that spends or gives something up: the first press arms it and its label asks;
+// a second press while armed goes through. Armed presses expire after kWindow seconds, so a
+// stray tap much later asks again.
+class ConfirmTap {
+ public:
+  static constexpr float kWindow = 3.f;
+  void SetLabel(eng::Text* label) { label_ = label; }
+  // Nodes that make room for the question while it stands (hidden while armed).
+  void SetMakesRoom(std::vector<eng::Node*> nodes) { room_ = std::move(nodes); }
+  // True when the press should act now; otherwise the button is armed with `ask` shown.
+  bool Press(float now, const std::string& ask);
+  bool Armed(float now) const { return armedUntil_ >= 0 && now <= armedUntil_; }
+  // Back to the label's own text; also when the window has passed.
+  void Disarm();
+  void Tick(float now);
+
+ private:
+  eng::Text* label_ = nullptr;
+  std::vector<eng::Node*> room_;
+  std::string normal_;
+  bool labelWasShown_ = true;
+  float armedUntil_ = -1;
+};
+
+// A rewarded video for the placement; none ready: the notice above. Watched to the end:
+// onWatched, only while `owner` (the panel that asked) is still there when the video ends, so a
+// panel closed meanwhile is never written through. Without an owner onWatched always runs.
+void WatchRewardVideo(const std::string& placement, const eng::Component* owner, std::function<void()> onWatched);
 
 }  // namespace panel_parts
 

@@ -15,6 +15,7 @@
 #include "ui/LanaguageManager.h"
 #include "ui/UIMgr.h"
 #include "ui/UIPanel.h"
+#include "engine/core/JsonDepth.h"
 
 using nlohmann::json;
 
@@ -178,6 +179,7 @@ std::shared_ptr<PanelTemplate> PanelTemplate::Load(const std::string& path) {
   if (text) {
     try {
       auto parsed = std::make_shared<PanelTemplate>();
+      eng::requireJsonDepth(*text);
       parsed->json_ = json::parse(*text);
       if (parsed->json_.is_object()) t = parsed;
       else spdlog::error("template {} is not a JSON object", path);

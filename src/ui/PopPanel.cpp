@@ -7,7 +7,7 @@ void PopPanel::Init() {
   bool first = content == nullptr;
   UIPanel::Init();
   if (!first) return;
-  content = panel_parts::TextAt(Find("window/content"));
+  content = Require<eng::Text>("window/content");
   if (templateData.contains("time") && templateData["time"].is_number()) time = templateData["time"].get<float>();
 }
 

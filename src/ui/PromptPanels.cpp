@@ -7,12 +7,12 @@
 #include "common/EventName.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "monetisation/ADSStateManager.h"
 #include "progression/PlayerData.h"
 #include "ui/MainSceneTipsPanel.h"
 #include "ui/PanelParts.h"
 #include "ui/PopPanel.h"
 #include "ui/RewardPanels.h"
+#include "ui/ShopPanel.h"
 #include "ui/UIMgr.h"
 
 using namespace panel_parts;
@@ -23,10 +23,10 @@ void MergeNewContainerPanel::Init() {
   bool first = Icon == nullptr && IconName == nullptr;
   UIPanel::Init();
   if (!first) return;
-  Icon = ImageAt(Find("window/Icon"));
-  IconName = TextAt(Find("window/IconName"));
-  OnClick(Find("window/closeBtn"), [this] { ClickHideBtn(); });
-  OnClick(Find("window/okBtn"), [this] { ClickHideBtn(); });
+  Icon = Require<eng::Image>("window/Icon");
+  IconName = Require<eng::Text>("window/IconName");
+  OnClick(Require("window/closeBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/okBtn"), [this] { ClickHideBtn(); });
 }
 
 void MergeNewContainerPanel::InitState(int32_t id) {
@@ -60,28 +60,89 @@ void MoreEnergyPanel::Init() {
   UIPanel::Init();
   if (bound_) return;
   bound_ = true;
-  OnClick(Find("window/diamondBtn"), [this] { ClickOnDiamond(); });
-  OnClick(Find("window/adBtn"), [this] { ClickOnAd(); });
-  OnClick(Find("window/closeBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/diamondBtn"), [this] { ClickOnDiamond(); });
+  buyConfirm_.SetLabel(Require<eng::Text>("window/diamondBtn/confirm"));
+  buyConfirm_.SetMakesRoom({Require("window/diamondBtn/energyIcon"), Require("window/diamondBtn/gain")});
+  OnClick(Require("window/adBtn"), [this] { ClickOnAd(); });
+  OnClick(Require("window/closeBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/shopBtn"), [] { ShopPanel::Open(ShopPanel::Tab::Gold, "energy"); });
 }
 
 void MoreEnergyPanel::ClickOnDiamond() {
   PlayerData* p = Player();
   if (!p) return;
+  if (p->DiamondsNum() < kDiamondPrice) {
+    buyConfirm_.Disarm();
+    DiamondsShortPanel::Open(kDiamondPrice, p->DiamondsNum());
+    return;
+  }
+  if (!buyConfirm_.Press(elapsed_, Loc("UI_Tips_Confirm"))) return;
   if (p->ReduceMonetart(MoneyType::diamondsMoney, 0, kDiamondPrice)) p->AddStrength(kDiamondEnergy);
 }
 
+void MoreEnergyPanel::update(float dt) {
+  UIPanel::update(dt);
+  elapsed_ += dt;
+  buyConfirm_.Tick(elapsed_);
+}
+
+void MoreEnergyPanel::HideComplete() {
+  buyConfirm_.Disarm();
+  UIPanel::HideComplete();
+}
+
 void MoreEnergyPanel::ClickOnAd() {
-  ADSStateManager::Instance()->ShowRewardAd("energyPage", [this](bool watched) {
-    if (watched)
-      EneygyADCallBack();
-    else
-      ShowAdNotReadyNotice();
-  });
+  // The energy is the player's: granted even when the panel was closed during the video.
+  WatchRewardVideo("energyPage", nullptr, [] { EneygyADCallBack(); });
 }
 
 void MoreEnergyPanel::EneygyADCallBack() {
   if (PlayerData* p = Player()) p->AddStrength(kAdEnergy);
+}
+
+// ---------------------------------------------------------------- DiamondsShortPanel
+
+void DiamondsShortPanel::Init() {
+  UIPanel::Init();
+  if (bound_) return;
+  bound_ = true;
+  des = Require<eng::Text>("window/des");
+  hint = Require<eng::Text>("window/hint");
+  shopBtn = Require("window/shopBtn");
+  OnClick(shopBtn, [this] { ClickShop(); });
+  OnClick(Require("window/okBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/closeBtn"), [this] { ClickHideBtn(); });
+}
+
+bool DiamondsShortPanel::ShopAvailable() { return PanelFactory::Find("ShopPanel") != nullptr; }
+
+void DiamondsShortPanel::InitState(int32_t _need, int32_t _have) {
+  need = _need;
+  have = _have;
+  std::string text = Loc("UI_Diamonds_Short_Des");
+  for (const auto& [mark, value] : {std::pair{"{0}", need}, std::pair{"{1}", have}})
+    if (auto at = text.find(mark); at != std::string::npos) text.replace(at, 3, std::to_string(value));
+  if (des) des->setText(text);
+  const bool shop = ShopAvailable();
+  if (shopBtn) shopBtn->setActive(shop);
+  if (eng::Node* ok = Find("window/okBtn")) ok->setActive(!shop);
+  if (hint) hint->setText(Loc(shop ? "UI_Diamonds_ShopHint" : "UI_Diamonds_NoShop"));
+}
+
+void DiamondsShortPanel::ClickShop() {
+  if (!UIMgr::Instance || !ShopAvailable()) return;
+  ClickHideBtn();
+  // Where diamonds are sold.
+  ShopPanel::Open(ShopPanel::Tab::Offers, "diamonds_short");
+}
+
+DiamondsShortPanel* DiamondsShortPanel::Open(int32_t need, int32_t have) {
+  if (!UIMgr::Instance) return nullptr;
+  auto* p = dynamic_cast<DiamondsShortPanel*>(UIMgr::Instance->getPanel("DiamondsShortPanel"));
+  if (!p) return nullptr;
+  UIMgr::Instance->ShowPanel(p);
+  p->InitState(need, have);
+  return p;
 }
 
 // ---------------------------------------------------------------- AdNotReadyPanel
@@ -99,16 +160,4 @@ void AdNotReadyPanel::Show(bool onTop) {
     node()->setParent(UIMgr::Instance->MainCanvasRect);
     node()->setAsLastSibling();
   }
-}
-
-// ---------------------------------------------------------------- registration
-
-void RegisterTipsAndPromptPanels() {
-  PanelFactory::Register<MainSceneTipsPanel>("MainSceneTipsPanel");
-  PanelFactory::Register<RewardPanel>("RewardPanel");
-  PanelFactory::Register<LevelRewardPanel>("LevelRewardPanel");
-  PanelFactory::Register<MergeNewContainerPanel>("MergeNewContainerPanel");
-  PanelFactory::Register<MoreEnergyPanel>("MoreEnergyPanel");
-  PanelFactory::Register<PopPanel>("PopPanel");
-  PanelFactory::Register<AdNotReadyPanel>("AdNotReadyPanel");
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/PanelParts.h"
 #include "ui/UIPanel.h"
 
 namespace eng {
@@ -35,7 +36,32 @@ class MoreEnergyPanel : public UIPanel {
   void Init() override;
   void ClickOnDiamond();
   void ClickOnAd();
-  void EneygyADCallBack();
+  static void EneygyADCallBack();
+  void update(float dt) override;
+  void HideComplete() override;
+
+ private:
+  bool bound_ = false;
+  float elapsed_ = 0;
+  panel_parts::ConfirmTap buyConfirm_;
+};
+
+// Too few diamonds for what the player pressed: how many it takes, how many they have, and
+// the way to more (the shop when the game has one).
+class DiamondsShortPanel : public UIPanel {
+ public:
+  eng::Text* des = nullptr;
+  eng::Node* shopBtn = nullptr;
+  eng::Text* hint = nullptr;
+  int32_t need = 0, have = 0;
+
+  std::string ClassName() const override { return "DiamondsShortPanel"; }
+  void Init() override;
+  void InitState(int32_t need, int32_t have);
+  // Opens "ShopPanel" over the board; only shown when that panel exists.
+  void ClickShop();
+  static bool ShopAvailable();
+  static DiamondsShortPanel* Open(int32_t need, int32_t have);
 
  private:
   bool bound_ = false;
@@ -52,6 +78,3 @@ class AdNotReadyPanel : public UIPanel {
   void Init() override;
   void Show(bool onTop) override;
 };
-
-// Binds the tips bar and the reward and prompt panels to their templates.
-void RegisterTipsAndPromptPanels();

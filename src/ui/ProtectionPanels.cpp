@@ -46,8 +46,8 @@ void CertifictionPanel::Init() {
   const bool first = moveParent == nullptr;
   UIPanel::Init();
   if (!first) return;
-  allWinParent = Find("allWinParent");
-  auto part = [this](const char* path) { return Find(std::string("allWinParent/") + path); };
+  allWinParent = Require("allWinParent");
+  auto part = [this](const char* path) { return Require(std::string("allWinParent/") + path); };
   CertifictionWindow = part("CertifictionWindow");
   IDNotCorrectWindow = part("IDNotCorrectWindow");
   firstTip = part("firstTip");
@@ -212,8 +212,8 @@ void WarningPanel::Init() {
   const bool first = moveParent == nullptr;
   UIPanel::Init();
   if (!first) return;
-  panel_parts::BindClick(Find("window/closeBtn"), [this] { ClickHideBtn(); });
-  panel_parts::BindClick(Find("window/okBtn"), [this] { ClickHideBtn(); });
+  panel_parts::BindClick(Require("window/closeBtn"), [this] { ClickHideBtn(); });
+  panel_parts::BindClick(Require("window/okBtn"), [this] { ClickHideBtn(); });
 }
 
 void WarningPanel::HideComplete() { DestroyPanel(); }
@@ -224,13 +224,13 @@ void PrivacyPanel::Init() {
   const bool first = moveParent == nullptr;
   UIPanel::Init();
   if (!first) return;
-  panel_parts::BindClick(Find("frame/privacyBtn"), [this] { OnClickBtnPravicyCallback(); });
-  panel_parts::BindClick(Find("frame/privacyDescBtn"), [this] { OnClickBtnPravicyDescCallback(); });
-  panel_parts::BindClick(Find("frame/appDescBtn"), [this] { OnClickBtnAppDescCallback(); });
-  panel_parts::BindClick(Find("frame/thirdPartyBtn"), [this] { OnClickBtnThirdPartyInformationCallback(); });
-  panel_parts::BindClick(Find("frame/childrenPrivacyBtn"), [this] { OnClickBtnAppChildrenPrivacyCallback(); });
-  panel_parts::BindClick(Find("frame/closeBtn"), [this] { OnClickBtnCloseCallback(); });
-  panel_parts::BindClick(Find("dim"), [this] { OnClickBtnCloseCallback(); });
+  panel_parts::BindClick(Require("frame/privacyBtn"), [this] { OnClickBtnPravicyCallback(); });
+  panel_parts::BindClick(Require("frame/privacyDescBtn"), [this] { OnClickBtnPravicyDescCallback(); });
+  panel_parts::BindClick(Require("frame/appDescBtn"), [this] { OnClickBtnAppDescCallback(); });
+  panel_parts::BindClick(Require("frame/thirdPartyBtn"), [this] { OnClickBtnThirdPartyInformationCallback(); });
+  panel_parts::BindClick(Require("frame/childrenPrivacyBtn"), [this] { OnClickBtnAppChildrenPrivacyCallback(); });
+  panel_parts::BindClick(Require("frame/closeBtn"), [this] { OnClickBtnCloseCallback(); });
+  panel_parts::BindClick(Require("dim"), [this] { OnClickBtnCloseCallback(); });
 }
 
 void PrivacyPanel::OnClickBtnPravicyCallback() { openUrl(protection_settings::PolicyPageUrl(kPrivacy)); }
@@ -239,36 +239,4 @@ void PrivacyPanel::OnClickBtnAppDescCallback() { openUrl(protection_settings::Po
 void PrivacyPanel::OnClickBtnThirdPartyInformationCallback() { openUrl(protection_settings::PolicyPageUrl(kThirdParty)); }
 void PrivacyPanel::OnClickBtnAppChildrenPrivacyCallback() {
   openUrl(protection_settings::PolicyPageUrl(kChildrenPrivacy));
-}
-
-// ---------------------------------------------------------------- registration
-
-void RegisterProtectionPanels() {
-  PanelFactory::Register<CertifictionPanel>("CertifictionPanel");
-  PanelFactory::Register<WarningPanel>("WarningPanel");
-  PanelFactory::Register<PrivacyPanel>("PrivacyPanel");
-  PanelTemplate::RegisterComponent("InputField", [](eng::Node& n, const nlohmann::json& j) {
-    auto* f = n.addComponent<eng::InputField>();
-    f->characterLimit = j.value("characterLimit", 0u);
-  });
-
-  AntiAddictionMgr::certificationPanelExists = [] { return UIPanelMgr::Instance().HasPanel("CertifictionPanel"); };
-  AntiAddictionMgr::openCertificationPanel = [](bool holiday) {
-    if (!UIMgr::Instance) return;
-    auto* p = dynamic_cast<CertifictionPanel*>(UIMgr::Instance->getPanel("CertifictionPanel"));
-    if (!p) return;
-    p->Init(holiday);
-    // Nothing to ask: the panel goes at once, so the next check (the end of the permitted
-    // hour) can open a fresh one.
-    if (p->passedThrough) p->DestroyPanel();
-    else p->ShowPanel();
-  };
-  AntiAddictionMgr::updateCertificationPanel = [](bool holiday) {
-    if (auto* p = dynamic_cast<CertifictionPanel*>(UIPanelMgr::Instance().getPanel("CertifictionPanel")))
-      p->holiday = holiday;
-  };
-  AntiAddictionMgr::openWarningPanel = [] {
-    if (!UIMgr::Instance) return;
-    if (UIPanel* p = UIMgr::Instance->getPanel("WarningPanel")) UIMgr::Instance->ShowPanel(p);
-  };
 }

@@ -92,9 +92,5 @@ class PrivacyPanel : public UIPanel {
   void OnClickBtnCloseCallback() { ClickHideBtn(); }
 };
 
-// Registers the three panels and the "InputField" template component, and gives the play-time
-// protection its ways to open them.
-void RegisterProtectionPanels();
-
 // Length of a UTF-8 text in UTF-16 units (the unit the ID number's length is counted in).
 size_t Utf16Length(const std::string& utf8);

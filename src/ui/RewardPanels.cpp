@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
+#include "catalogue/ItemRules.h"
 #include "common/EventDispatcher.h"
 #include "common/EventName.h"
 #include "common/PlayerSaving.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Resources.h"
+#include "engine/tween/TweenManager.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "monetisation/ADSStateManager.h"
@@ -48,6 +50,23 @@ void UISimpleItem::Init(int32_t _idx, std::optional<SimpleItemData> _info) {
   if (!icon) icon = ImageAt(node()->findPath("icon"));
   if (!count) count = TextAt(node()->findPath("count"));
   if (!info) return;
+  // A consumable shows what it gives, with the counter's own icon ("+4" diamonds); a board item
+  // shows itself and how many come.
+  ItemRules* rules = Rules();
+  const ItemRule* rule = Rule(info->itemID);
+  auto effects = rule && rule->canuse && rules ? rules->GetUseEffect(info->itemID) : std::map<UseEffectType, int32_t>{};
+  if (effects.size() == 1 && eng::services().resources) {
+    const auto [kind, amount] = *effects.begin();
+    const char* counter = kind == UseEffectType::Exp        ? "UI/Common/icon_star"
+                          : kind == UseEffectType::Strength ? "UI/Common/icon_energy"
+                          : kind == UseEffectType::Coin     ? "UI/Common/icon_coin"
+                                                            : "UI/Common/icon_diamond";
+    if (auto pic = eng::services().resources->loadPicture(counter); pic && icon) {
+      icon->setPicture(pic);
+      if (count) count->setText("+" + std::to_string(int64_t(amount) * info->count));
+      return;
+    }
+  }
   SetItemIcon(icon, info->itemID);
   if (count) count->setText("x" + std::to_string(info->count));
 }
@@ -60,9 +79,9 @@ void RewardPanel::Init() {
   if (!first) return;
   for (const char* row : {"window/rewardGrid/row0", "window/rewardGrid/row1", "window/rewardGrid/row2"})
     if (eng::Node* n = Find(row)) rewardGrid.push_back(n);
-  OnClick(Find("window/collectBtn"), [this] { ClickHideBtn(); });
-  OnClick(Find("window/closeBtn"), [this] { ClickHideBtn(); });
-  OnClick(Find("window/doubleBtn"), [this] { DouleRewardBtn(); });
+  OnClick(Require("window/collectBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/closeBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/doubleBtn"), [this] { DouleRewardBtn(); });
 }
 
 void RewardPanel::Show(bool onTop) {
@@ -119,14 +138,8 @@ void RewardPanel::ClickHideBtn() {
 
 void RewardPanel::DouleRewardBtn() {
   if (taken_) return;
-  ADSStateManager::Instance()->ShowRewardAd("DoubleReward", [this, self = node()](bool watched) {
-    // The panel may have gone while the video played.
-    if (UIPanelMgr::Instance().getPanel("RewardPanel") != this || self->pendingDestroy()) return;
-    if (watched)
-      rewardComplete();
-    else
-      ShowAdNotReadyNotice();
-  });
+  // The rewards are the panel's: a panel gone during the video doubles nothing.
+  WatchRewardVideo("DoubleReward", this, [this] { rewardComplete(); });
 }
 
 void RewardPanel::rewardComplete() {
@@ -141,17 +154,17 @@ void LevelRewardPanel::Init() {
   UIPanel::Init();
   if (bound_) return;
   bound_ = true;
-  LevelUpBtn = Find("window/LevelUpBtn");
-  levelLbl = TextAt(Find("window/badge/levelLbl"));
-  levelTitle = TextAt(Find("window/levelTitle"));
-  levelExpLbl = TextAt(Find("window/bar/levelExpLbl"));
-  levelFill = Find("window/bar/levelFill");
-  rewardCellTemplate = Find("window/rewardList/rewardCell");
+  LevelUpBtn = Require("window/LevelUpBtn");
+  levelLbl = Require<eng::Text>("window/badge/levelLbl");
+  levelTitle = Require<eng::Text>("window/levelTitle");
+  levelExpLbl = Require<eng::Text>("window/bar/levelExpLbl");
+  levelFill = Require("window/bar/levelFill");
+  rewardCellTemplate = Require("window/rewardList/rewardCell");
   if (templateData.contains("levelBtnSp") && eng::services().resources)
     for (const auto& p : templateData["levelBtnSp"])
       if (p.is_string()) levelBtnSp.push_back(eng::services().resources->loadPicture(p.get<std::string>()));
   OnClick(LevelUpBtn, [this] { getReward(); });
-  OnClick(Find("window/closeBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/closeBtn"), [this] { ClickHideBtn(); });
 }
 
 void LevelRewardPanel::InitWindow() {
@@ -219,7 +232,65 @@ void LevelRewardPanel::getReward() {
     }
   }
   playerdata->LvUP();
+  LevelUpPanel::Open(playerdata->CurLevle());
   InitWindow();
+  // Past the guide the claimed panel goes: left open it would show the next level greyed out
+  // behind the rewards. The guide closes it itself (its step 20 waits for that close).
+  if (tutorIndex() > 21) UIPanel::ClickHideBtn();
+}
+
+// ---------------------------------------------------------------- LevelUpPanel
+
+void LevelUpPanel::Init() {
+  UIPanel::Init();
+  if (bound_) return;
+  bound_ = true;
+  rays = Find("rays");
+  badge = Find("badge");
+  levelLbl = TextAt(Find("badge/levelLbl"));
+  title = TextAt(Find("title"));
+  des = TextAt(Find("des"));
+}
+
+void LevelUpPanel::Celebrate(int32_t lv) {
+  level = lv;
+  left_ = kStay;
+  if (levelLbl) levelLbl->setText(std::to_string(lv));
+  if (title) title->setText(Fill(Loc("UI_Level_Reached"), std::to_string(lv)));
+  if (des) des->setText(Loc("UI_Level_Reached_Des"));
+  eng::TweenManager* tw = eng::services().tweens;
+  if (!tw) return;
+  if (badge) {
+    tw->kill(badge, false);
+    badge->localScale = {0.2f, 0.2f, 1};
+    auto s = tw->sequence(badge);
+    s.append(tw->scaleTo(badge, {1.18f, 1.18f, 1}, 0.28f).setEase(eng::Ease::OutBack));
+    s.append(tw->scaleTo(badge, {1, 1, 1}, 0.16f).setEase(eng::Ease::InOutQuad));
+  }
+  if (rays) {
+    tw->kill(rays, false);
+    rays->localRotation = 0;
+    rays->localScale = {0.4f, 0.4f, 1};
+    tw->scaleTo(rays, {1, 1, 1}, 0.4f).setEase(eng::Ease::OutCubic);
+    tw->rotateTo(rays, -90.f, kStay).setEase(eng::Ease::Linear);
+  }
+}
+
+void LevelUpPanel::update(float dt) {
+  UIPanel::update(dt);
+  if (left_ <= 0) return;
+  left_ -= dt;
+  if (left_ <= 0) HidePanel();
+}
+
+LevelUpPanel* LevelUpPanel::Open(int32_t lv) {
+  if (!UIMgr::Instance) return nullptr;
+  auto* p = dynamic_cast<LevelUpPanel*>(UIMgr::Instance->getPanel("LevelUpPanel"));
+  if (!p) return nullptr;
+  p->show = false;
+  UIMgr::Instance->ShowPanel(p);
+  p->Celebrate(lv);
+  return p;
 }
 
 void LevelRewardPanel::ClickHideBtn() {

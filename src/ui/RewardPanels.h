@@ -54,6 +54,31 @@ class RewardPanel : public UIPanel {
 };
 
 // The player's level, experience bar and the level's rewards, claimable once the bar is full.
+// The moment a level is reached: turning rays, the new level on the star and its title, above
+// every panel for a short while. It takes no touches, so the rewards beneath stay in reach of a
+// player who taps on at once.
+class LevelUpPanel : public UIPanel {
+ public:
+  static constexpr float kStay = 2.2f;
+  eng::Node* rays = nullptr;
+  eng::Node* badge = nullptr;
+  eng::Text* levelLbl = nullptr;
+  eng::Text* title = nullptr;
+  eng::Text* des = nullptr;
+  int32_t level = 0;
+
+  std::string ClassName() const override { return "LevelUpPanel"; }
+  void Init() override;
+  void update(float dt) override;
+  void Celebrate(int32_t level);
+  bool Celebrating() const { return left_ > 0; }
+  static LevelUpPanel* Open(int32_t level);
+
+ private:
+  bool bound_ = false;
+  float left_ = 0;
+};
+
 class LevelRewardPanel : public UIPanel {
  public:
   static constexpr float kFillWidth = 762;

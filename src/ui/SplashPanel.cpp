@@ -18,10 +18,10 @@ void SplashPanel::Init() {
   UIPanel::Init();
   panelType = PanelType::splash;
   if (firstInit) {
-    if (eng::Node* n = Find("title")) title = n->getComponent<eng::Image>();
-    if (eng::Node* n = Find("loadingBg/loadingImg")) loadingImg = n->getComponent<eng::Image>();
-    if (eng::Node* n = Find("progressTxt")) progressTxt = n->getComponent<eng::Text>();
-    fcmParent = Find("fcmParent");
+    title = Require<eng::Image>("title");
+    loadingImg = Require<eng::Image>("loadingBg/loadingImg");
+    progressTxt = Require<eng::Text>("progressTxt");
+    fcmParent = Require("fcmParent");
     if (fcmParent) {
       if (eng::Node* b = fcmParent->findPath("FCMBtn"))
         if (auto* btn = b->getComponent<eng::Button>()) btn->addClickListener([this] { FCMBtn(); });

@@ -145,7 +145,7 @@ void TaskPanel::Init() {
   }
   onClick(CloseBtn(), [this] { OnClickBtnCloseCallback(); });
   onClick(GetCompletedBtnForTutor(), [this] { OnClickBtnGetRewardCallback(); });
-  onClick(Find("Window/RewardArea/UnCompletedBtn"), [this] { OnClickBtnUnCompletedCallback(); });
+  onClick(Require("Window/RewardArea/UnCompletedBtn"), [this] { OnClickBtnUnCompletedCallback(); });
 }
 
 void TaskPanel::HideComplete() {
@@ -172,13 +172,13 @@ void TaskPanel::InitData() {
       }
     };
   bool stage = tasks && tasks->CurrentGroupData();
-  setActive(Find("Window/ProgressArea"), stage);
-  setActive(Find("Window/RewardArea"), stage);
+  setActive(Require("Window/ProgressArea"), stage);
+  setActive(Require("Window/RewardArea"), stage);
   if (!stage) {
     taskPanelDatas.clear();
-    setActive(Find("Window/FinishedView"), true);
-    setActive(Find("Window/List"), false);
-    setActive(Find("Window/Scrollbar"), false);
+    setActive(Require("Window/FinishedView"), true);
+    setActive(Require("Window/List"), false);
+    setActive(Require("Window/Scrollbar"), false);
     return;
   }
   SetProgressState(false);
@@ -187,7 +187,7 @@ void TaskPanel::InitData() {
 }
 
 float TaskPanel::ProgressWidth() const {
-  eng::Node* fill = Find("Window/ProgressArea/Bar/Fill");
+  eng::Node* fill = Require("Window/ProgressArea/Bar/Fill");
   return fill ? fill->rect().sizeDelta.x : 0;
 }
 
@@ -199,13 +199,13 @@ void TaskPanel::SetProgressState(bool animate) {
   int open = static_cast<int>(tasks->CurrentDatas().size());
   int done = std::max(0, total - open);
   float width = total > 0 ? static_cast<float>(done) / static_cast<float>(total) * progressMaxWidth : 0.f;
-  orderui::SetText(Find("Window/ProgressArea/Bar/Label"), std::to_string(done) + "/" + std::to_string(total));
+  orderui::SetText(Require("Window/ProgressArea/Bar/Label"), std::to_string(done) + "/" + std::to_string(total));
   bool none = open == 0;
-  setActive(Find("Window/RewardArea/UnCompletedBtn"), !none);
+  setActive(Require("Window/RewardArea/UnCompletedBtn"), !none);
   setActive(GetCompletedBtnForTutor(), none);
   if (none) {
-    setActive(Find("Window/List"), false);
-    setActive(Find("Window/Scrollbar"), false);
+    setActive(Require("Window/List"), false);
+    setActive(Require("Window/Scrollbar"), false);
   }
   bool stage1 = group->id == "stage1";
   auto filled = [this, none, stage1, animate] {
@@ -217,7 +217,7 @@ void TaskPanel::SetProgressState(bool animate) {
     }
     EventDispatcher::Send(EventName::TutorEvent);
   };
-  eng::Node* fill = Find("Window/ProgressArea/Bar/Fill");
+  eng::Node* fill = Require("Window/ProgressArea/Bar/Fill");
   auto* tweens = eng::services().tweens;
   if (fill && animate && tweens) {
     tweens->kill(fill, false);
@@ -237,10 +237,10 @@ void TaskPanel::InitPanelList() {
                                                                                    p->SetProgressState(true);
                                                                                }});
   bool any = !taskPanelDatas.empty();
-  setActive(Find("Window/FinishedView"), !any);
-  setActive(Find("Window/List"), any);
+  setActive(Require("Window/FinishedView"), !any);
+  setActive(Require("Window/List"), any);
   bool scrolls = static_cast<int>(taskPanelDatas.size()) > maxCount;
-  setActive(Find("Window/Scrollbar"), any && scrolls);
+  setActive(Require("Window/Scrollbar"), any && scrolls);
   if (!list) return;
   float extent = templateData.value("cardHeight", 300.0f);
   orderui::SetUpList(list, templateData.value("card", json()), "TaskPanelCell", static_cast<int>(taskPanelDatas.size()),
@@ -261,8 +261,8 @@ void TaskPanel::SetReward() {
   std::vector<SimpleItemData> items = rewards ? *rewards : std::vector<SimpleItemData>{};
   currentRewardItemCount = static_cast<int>(items.size());
   bool second = currentRewardItemCount > maxRewardItemCount;
-  eng::Node* l1 = Find("Window/RewardArea/Layout1");
-  eng::Node* l2 = Find("Window/RewardArea/Layout2");
+  eng::Node* l1 = Require("Window/RewardArea/Layout1");
+  eng::Node* l2 = Require("Window/RewardArea/Layout2");
   setActive(l1, !second);
   setActive(l2, second);
   json desc = templateData.value("stageReward", json());
@@ -316,9 +316,9 @@ eng::Node* TaskPanel::GetChildForTutor() const {
   UITaskPanelCell* c = CellAt(0);
   return c ? c->CompletedTrans() : nullptr;
 }
-eng::Node* TaskPanel::GetCompletedBtnForTutor() const { return Find("Window/RewardArea/GetRewardBtn"); }
-eng::Node* TaskPanel::StarRect() const { return Find("Window/ProgressArea/StarRect"); }
-eng::Node* TaskPanel::CloseBtn() const { return Find("Window/CloseBtn"); }
+eng::Node* TaskPanel::GetCompletedBtnForTutor() const { return Require("Window/RewardArea/GetRewardBtn"); }
+eng::Node* TaskPanel::StarRect() const { return Require("Window/ProgressArea/StarRect"); }
+eng::Node* TaskPanel::CloseBtn() const { return Require("Window/CloseBtn"); }
 
 UITaskPanelCell* TaskPanel::CellAt(int index) const {
   eng::Node* n = list ? list->itemAt(index) : nullptr;

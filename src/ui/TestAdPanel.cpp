@@ -13,9 +13,9 @@ void TestAdPanel::Init() {
   UIPanel::Init();
   if (bound_) return;
   bound_ = true;
-  countdown = panel_parts::TextAt(Find("badge/countdown"));
-  title = panel_parts::TextAt(Find("title"));
-  panel_parts::OnClick(Find("closeBtn"), [this] { ClickHideBtn(); });
+  countdown = Require<eng::Text>("badge/countdown");
+  title = Require<eng::Text>("title");
+  panel_parts::OnClick(Require("closeBtn"), [this] { ClickHideBtn(); });
   refresh();
 }
 
@@ -55,5 +55,3 @@ void TestAdPanel::Present(bool showing) {
     UIMgr::Instance->hidePanel(p);
   }
 }
-
-void RegisterTestAdPanel() { PanelFactory::Register<TestAdPanel>("TestAdPanel"); }

@@ -26,5 +26,3 @@ class TestAdPanel : public UIPanel {
   bool bound_ = false;
   int shownSeconds_ = -1;
 };
-
-void RegisterTestAdPanel();

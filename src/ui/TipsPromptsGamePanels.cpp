@@ -2,6 +2,7 @@
 
 #include "common/TaskData.h"
 #include "ui/MainSceneTipsPanel.h"
+#include "ui/PanelParts.h"
 #include "ui/PromptPanels.h"
 #include "ui/RewardPanels.h"
 #include "ui/UIMgr.h"
@@ -21,6 +22,21 @@ void TipsPromptsGamePanels::TipsInitWindow(int32_t itemid, bool unlock, bool isE
   if (auto* tips = panel<MainSceneTipsPanel>("MainSceneTipsPanel"))
     tips->InitWindow(itemid, unlock, isEmpty, std::move(unlockAction), std::move(sellAction),
                      std::move(freeBtnAction), std::move(skipAction));
+}
+
+void TipsPromptsGamePanels::TipsResting(int64_t endMs, int32_t totalSeconds, int32_t skipcost) {
+  RecordingGamePanels::TipsResting(endMs, totalSeconds, skipcost);
+  if (auto* tips = panel<MainSceneTipsPanel>("MainSceneTipsPanel")) tips->SetResting(endMs, totalSeconds, skipcost);
+}
+
+void TipsPromptsGamePanels::ShowDiamondsShort(int32_t need, int32_t have) {
+  RecordingGamePanels::ShowDiamondsShort(need, have);
+  DiamondsShortPanel::Open(need, have);
+}
+
+void TipsPromptsGamePanels::ShowBoardFull() {
+  RecordingGamePanels::ShowBoardFull();
+  panel_parts::ShowNotice("UI_Board_Full", 2.f);
 }
 
 void TipsPromptsGamePanels::ShowTaskCompleteWindow(const TaskData& data) {

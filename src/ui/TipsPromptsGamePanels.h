@@ -8,6 +8,9 @@ class TipsPromptsGamePanels : public RecordingGamePanels {
   void TipsInitWindow(int32_t itemid, bool unlock, bool isEmpty, std::function<void(int32_t)> unlockAction,
                       std::function<void(int32_t)> sellAction, std::function<void()> freeBtnAction,
                       std::function<void()> skipAction) override;
+  void TipsResting(int64_t endMs, int32_t totalSeconds, int32_t skipcost) override;
+  void ShowDiamondsShort(int32_t need, int32_t have) override;
+  void ShowBoardFull() override;
   void ShowTaskCompleteWindow(const TaskData& data) override;
   void ShowMergeNewContainerPanel(int32_t id) override;
   void ShowMoreEnergyPanel() override;

@@ -1,6 +1,9 @@
 #include "ui/UIPanel.h"
 
+#include <cxxabi.h>
 #include <spdlog/spdlog.h>
+
+#include <cstdlib>
 
 #include "content/CommonUtil.h"
 #include "engine/core/Services.h"
@@ -257,6 +260,17 @@ eng::Node* UIPanel::Find(const std::string& path) const {
   eng::Node* first = moveParent->findDeep(path.substr(0, slash));
   if (!first || slash == std::string::npos) return first;
   return first->findPath(path.substr(slash + 1));
+}
+
+void UIPanel::MissingPart(const std::string& path, const char* component) const {
+  if (!*component) {
+    spdlog::error("template {} has no node {}", ClassName(), path);
+    return;
+  }
+  int status = 0;
+  char* readable = abi::__cxa_demangle(component, nullptr, nullptr, &status);
+  spdlog::error("template {}: node {} has no {}", ClassName(), path, status == 0 && readable ? readable : component);
+  std::free(readable);
 }
 
 // ---------------------------------------------------------------- layout helpers

@@ -3,6 +3,8 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 #include "engine/core/Math.h"
 #include "engine/scene/Node.h"
@@ -87,8 +89,24 @@ class UIPanel : public eng::Component {
 
   // Finds a node below the panel's content by path (through "MoveParent" when built).
   eng::Node* Find(const std::string& path) const;
+  // A part the panel's template must have: the node at `path` (as Find), or its component T.
+  // Missing: nullptr, and an error naming the template and the path, so a renamed node is seen.
+  template <class T = eng::Node>
+  T* Require(const std::string& path) const {
+    eng::Node* n = Find(path);
+    if constexpr (std::is_same_v<T, eng::Node>) {
+      if (!n) MissingPart(path, "");
+      return n;
+    } else {
+      T* c = n ? n->getComponent<T>() : nullptr;
+      if (!c) MissingPart(path, n ? typeid(T).name() : "");
+      return c;
+    }
+  }
 
  private:
+  // component: the mangled type name of the missing component, "" when the node is missing.
+  void MissingPart(const std::string& path, const char* component) const;
   void StartShowSequence();
   void StartHideSequence();
   bool pendingShow_ = false;

@@ -84,6 +84,42 @@ TEST_F(AdsWorld, AWatchedVideoGrantsOnceWithTheMusicPausedMeanwhile) {
   EXPECT_EQ(Count("addUserProperty", "reward_frequency"), 2);
 }
 
+// A bridge that answers from inside the request, as a native SDK may: closed early, failed to
+// play or watched before showRewardVideo returns.
+class AnsweringNative : public NuvaSDK::INativeAdsObject {
+ public:
+  NuvaSDK::AdsManager* ads = nullptr;
+  std::string answer;
+  nlohmann::json call(const std::string& method, const nlohmann::json&) override {
+    if (method == "hasRewardVideo") return true;
+    if (method == "showRewardVideo") ads->Callback(answer);
+    return nullptr;
+  }
+};
+
+TEST_F(AdsWorld, ABridgeAnsweringAtOnceEndsTheRequestWithTheMusicBack) {
+  auto native = std::make_shared<AnsweringNative>();
+  native->ads = ads;
+  ads->setNative(native);
+  struct Case {
+    const char* answer;
+    std::vector<bool> outcomes;
+  };
+  for (const Case& c : {Case{"REWARD_COMPLETE", {true}}, Case{"REWARD_CLOSE", {}}, Case{"REWARD_PLAY_ERROR", {}}}) {
+    native->answer = c.answer;
+    int pausesBefore = musicPauses, resumesBefore = musicResumes;
+    std::vector<bool> outcomes;
+    pacing->ShowRewardAd("energyPage", [&](bool w) { outcomes.push_back(w); });
+    EXPECT_EQ(outcomes, c.outcomes) << c.answer;
+    EXPECT_FALSE(pacing->showing()) << c.answer << ": the video is over";
+    EXPECT_EQ(musicPauses - pausesBefore, 1) << c.answer;
+    EXPECT_EQ(musicResumes - resumesBefore, 1) << c.answer << ": the music comes back after its pause";
+    EXPECT_FALSE(ADSStateManager::RewardedCompletedCallBack) << c.answer << ": nothing left to grant later";
+    ads->Callback("REWARD_COMPLETE");  // a stray completion afterwards
+    EXPECT_EQ(outcomes, c.outcomes) << c.answer;
+  }
+}
+
 TEST_F(AdsWorld, WithoutAVideoNothingChangesAndTheScreenIsTold) {
   Set("adsFill=interstitial");
   eng::frameTime().time = 50;

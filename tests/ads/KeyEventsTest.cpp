@@ -168,4 +168,22 @@ TEST_F(KeyEventsTest, TwoDaysLaterIsNoNextDayReturn) {
   OMCommonData::instance()->Init();  // 2026-01-01 08:00 local
   EXPECT_EQ(Reached(), "");
   EXPECT_EQ(Count("logTaskEventWithPage", "firststart"), 0);
+
+  // The same, with the milestone window still open (it runs from a registration an hour ago, as
+  // the manager read it): only the calendar-day rule can keep the return from being reported.
+  struct Case {
+    const char* firstStart;
+    const char* reached;
+  };
+  for (Case c : {Case{"2025-12-30 23:59:00", ""}, Case{"2025-12-29 09:00:00", ""}, Case{"2026-01-01 00:30:00", ""},
+                 Case{"2025-12-31 23:59:00", "|ret_1"}}) {
+    SCOPED_TRACE(c.firstStart);
+    PlayerSaving::deleteKey("KeyEventsName");
+    PlayerSaving::setString("NewUser_ReqTime", "2026-01-01 07:00:00");
+    Start("t1");
+    KeyEventMgr::Report("no_such_milestone", 0, -1);  // the manager takes its window's start now
+    PlayerSaving::setString("NewUser_ReqTime", c.firstStart);
+    OMCommonData::instance()->Init();
+    EXPECT_EQ(Reached(), c.reached);
+  }
 }

@@ -2,14 +2,14 @@
 # Rewarded videos through the real input path, headless: a player past the guide drains a
 # producer, taps the tips bar's free speed-up and watches the desktop SDK's test advertisement.
 #   watched: the page is up with the music paused, then gone with the music back, the producer's
-#            refill comes 120 s (its speed-up) earlier, and the request and completion are in
+#            refill comes 150 s (its speed-up) earlier, and the request and completion are in
 #            analytics.jsonl;
 #   no fill: the not-ready notice, no page, nothing granted, no request reported;
 #   closed:  the page's close control tapped early: nothing granted, the music back.
 set -u
 source "$(dirname "$0")/common.sh" "$1" "$2" ads_rewarded
-# Past the guide, with the first board's boxed producer 10201 (8 units, 75 s each, speed-up
-# 120 s) open at [3,4] and drained just now: its whole refill is due in 600 s.
+# Past the guide, with the first board's boxed producer 10201 (36 units, 25 s each, speed-up
+# 150 s) open at [3,4] and drained just now: its whole refill is due in 600 s.
 python3 - <<'PY' || fail "could not prepare the board"
 import json, sqlite3, time
 db = sqlite3.connect("base/settings.db")
@@ -30,7 +30,7 @@ drain='{"op":"until","state":"MainSceneState","timeout":10}
 {"op":"wait","seconds":0.6}
 {"op":"expect","path":"board.3.4.curStock","equals":0}
 {"op":"expect","path":"audio.musicPlaying","equals":true}'
-# After the video: 490 s away leaves the 600 s refill undone unless it was sped up by 120 s.
+# After the video: 490 s away leaves the 600 s refill undone unless it was sped up by 150 s.
 after='{"op":"clock","advance_ms":490000}
 {"op":"frames","n":5}
 {"op":"dump","path":"after.json"}
@@ -89,7 +89,7 @@ assert during["ads"]["video"]["kind"] == "reward" and during["ads"]["video"]["pl
 assert during["audio"]["musicPlaying"] is False, "the music plays during the video"
 assert "TestAdPanel" not in done["panels"] and done["ads"]["video"] is None, done["panels"]
 assert done["audio"]["musicPlaying"] is True, "the music did not come back"
-assert after["board"][3][4]["curStock"] == 3, ("not sped up", after["board"][3][4])
+assert after["board"][3][4]["curStock"] == 12, ("not sped up", after["board"][3][4])
 req = ads_lines("watched", "logClickEventWithPage", "reward_request")
 show = ads_lines("watched", "logTaskEventWithPage", "reward_show")
 assert len(req) == 1 and req[0]["args"][:2] == ["gameindex", "content"], req

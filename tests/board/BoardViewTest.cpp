@@ -2,6 +2,9 @@
 // step with the model, the pool, and the cooldown dial.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
+
 #include "board/CellItem.h"
 #include "board/CellItemMgr.h"
 #include "engine/input/Input.h"
@@ -293,6 +296,39 @@ TEST_F(BoardViewTest, AMergeSendsTheDraggedViewToThePoolAndTheNextProductReusesI
     for (int32_t y = 0; y < 8; ++y) EXPECT_EQ(board->GetCellItem({x, y}) != nullptr, !cells()->IsNullData({x, y}));
   Frames(30);
   ExpectAtRest(product);
+}
+
+TEST_F(BoardViewTest, AMergePopsTheNewItemThrowsPetalsAndSoundsItsChime) {
+  Start(R"({"[1,1]":{"Id":10101,"ShowType":2},"[2,1]":{"Id":10101,"ShowType":2}})");
+  Drag({1, 1}, At({2, 1}));
+  ASSERT_EQ(IdAt({2, 1}), 10102);
+  EXPECT_EQ(Sounds("effect_Magre"), 1u);
+  CellItem* v = board->GetCellItem({2, 1});
+  ASSERT_NE(v, nullptr);
+  eng::Node* petals = v->node()->find("mergeParticles");
+  ASSERT_NE(petals, nullptr);
+  ASSERT_TRUE(petals->activeSelf());
+  ASSERT_EQ(petals->childCount(), static_cast<size_t>(CellItem::kMergePetals));
+  Frames(3);
+  float peak = 0;
+  for (int f = 0; f < 12; ++f) {
+    peak = std::max(peak, v->node()->localScale.x);
+    Frame();
+  }
+  EXPECT_GT(peak, 1.1f) << "the new item springs past its size";
+  // Every petal has left the centre, outwards in its own direction.
+  std::set<std::pair<int, int>> directions;
+  for (const auto& p : petals->children()) {
+    EXPECT_TRUE(p->activeSelf());
+    eng::Vec3 at = p->localPosition;
+    EXPECT_GT(std::hypot(at.x, at.y), 0.35f);
+    EXPECT_LT(std::hypot(at.x, at.y), 0.8f) << "petals stay over the item's own square";
+    directions.insert({int(std::round(at.x * 10)), int(std::round(at.y * 10))});
+  }
+  EXPECT_EQ(directions.size(), petals->childCount());
+  Frames(40);
+  for (const auto& p : petals->children()) EXPECT_FALSE(p->activeSelf());
+  EXPECT_FLOAT_EQ(v->node()->localScale.x, 1.f);
 }
 
 TEST_F(BoardViewTest, ATappedConsumableIsUsedOnTheSecondTapAndFliesAway) {

@@ -66,12 +66,14 @@ cat >"$work/play.qa" <<QA
 QA
 play "$work/play.qa"
 
-python3 - "$work/before.json" "$work/after.json" <<'PY'
+python3 - "$work/before.json" "$work/after.json" "$(dirname "$0")/../../content/json/mergeitemdata.json" <<'PY'
 import json, sys
 before, after = (json.load(open(p)) for p in sys.argv[1:3])
+catalogue = {r["id"]: r for r in json.load(open(sys.argv[3]))}
+yields = {int(e.split(":")[0]) for e in catalogue[10104]["production"].split("|") if e}
 product = after["board"][3][3]
 assert product is not None, "no product on [3,3], the free cell nearest the producer"
-assert product["id"] in (10401, 10701, 20101), f"product {product} is not one of 10104's"
+assert product["id"] in yields, f"product {product} is not one of 10104's {sorted(yields)}"
 cells = after["cells"]
 assert len(cells) == 7 and all(len(c) == 8 for c in cells), "cells is not 7 x 8"
 # Columns and rows one cell (146 canvas units on a 1080 x 1920 canvas) apart, inside the canvas.

@@ -107,22 +107,23 @@ PY
 {"op":"tap","node":"$reward/collectBtn"}
 {"op":"wait","seconds":1}
 {"op":"dump","path":"$dir/d10.json"}
-# 6. Level 1 is full: the level panel from the HUD, its claim, the reward panel, the close.
+# 6. Level 1 is full: the level panel from the HUD, its claim with the celebration, the reward panel.
 {"op":"tap","node":"$hud/level"}
 {"op":"wait","seconds":1}
 {"op":"dump","path":"$dir/d11.json"}
 {"op":"dump_nodes","path":"$dir/n11.json"}
 {"op":"screenshot","path":"$shots/${lang}_level.png"}
 {"op":"tap","node":"$level/LevelUpBtn"}
-{"op":"wait","seconds":1}
+{"op":"wait","seconds":0.5}
 {"op":"dump","path":"$dir/d12.json"}
 {"op":"dump_nodes","path":"$dir/n12.json"}
+{"op":"screenshot","path":"$shots/${lang}_level_up.png"}
+{"op":"wait","seconds":2}
 {"op":"screenshot","path":"$shots/${lang}_level_reward.png"}
 {"op":"tap","node":"$reward/collectBtn"}
 {"op":"wait","seconds":1}
 {"op":"dump","path":"$dir/d13.json"}
 {"op":"dump_nodes","path":"$dir/n13.json"}
-{"op":"tap","node":"$level/closeBtn"}
 {"op":"wait","seconds":1}
 {"op":"dump","path":"$dir/d14.json"}
 # 7. Leave.
@@ -150,7 +151,7 @@ wait $en || status=1
 wait $zh || status=1
 [ $status = 0 ] || exit 1
 for lang in English ChineseSimplified; do
-  for f in board tips orders orders_done reward level level_reward restart; do
+  for f in board tips orders orders_done reward level level_up level_reward restart; do
     header=$(od -An -tx1 -N24 "$shots/${lang}_$f.png" | tr -d ' \n')
     [ "${header:32:16}" = "0000043800000780" ] || { echo "FAIL: ${lang}_$f.png is not 1080x1920" >&2; exit 1; }
   done

@@ -60,8 +60,12 @@ check(d[1]["selected"] == [3, 4] and d[1]["player"]["energy"] == d[0]["player"][
 check(d[2]["player"]["energy"] == d[0]["player"]["energy"] - 1, "producing did not cost one energy")
 check(d[2]["board"][3][4]["curStock"] == 4, "the producer's stock did not fall to 4")
 product = d[2]["board"][3][3]
-check(d[0]["board"][3][3] is None and product and product["id"] in (10401, 10701, 20101),
-      f"no product of 10104 on [3,3]: {product}")
+# What 10104 may produce, as the catalogue says ("id:weight|id:weight").
+rows = json.load(open(os.path.join(content, "mergeitemdata.json"), encoding="utf-8-sig"))
+made = {int(p.split(":")[0]) for r in rows if str(r.get("id")) == "10104" for p in str(r.get("production", "")).split("|") if p}
+check(bool(made), "the catalogue has no production for 10104")
+check(d[0]["board"][3][3] is None and product and product["id"] in made,
+      f"no product of 10104 on [3,3]: {product} (it makes {sorted(made)})")
 
 # 2. Merge: [1,4] onto [2,5] makes one 10102.
 check(d[3]["board"][1][4] is None and d[3]["board"][2][5]["id"] == 10102, "the two 10101 did not merge")
@@ -117,7 +121,8 @@ check("RewardPanel" in d[9]["panels"] and "TaskPanel" not in d[9]["panels"], f"a
 check(d[9]["orders"]["stage"] == 2, "the claim did not move on to stage 2")
 cells = [c for c in node(nodes(9), "PopUp/RewardPanel/MoveParent/window/rewardGrid/row0")["children"]
          if c["activeInHierarchy"]]
-check(sorted(c["children"][1]["text"] for c in cells) == ["x1", "x2", "x2"], "the reward panel lists 3 rewards")
+# Consumables show what they give: 20103 (exp:12), two 20401 (diamonds:2), two 20201 (spirit:3).
+check(sorted(c["children"][1]["text"] for c in cells) == ["+12", "+4", "+6"], "the reward panel lists 3 rewards")
 check(player_delta(8, 9) == {"gold": 0, "diamonds": 0, "energy": 0, "exp": 0, "level": 0}, "paid before collecting")
 # 20103 (exp:12), two 20401 (diamonds:2), two 20201 (spirit:3).
 check(player_delta(9, 10) == {"gold": 0, "diamonds": 4, "energy": 6, "exp": 12, "level": 0},
@@ -132,14 +137,18 @@ check((node(nodes(11), lvl + "/bar/levelExpLbl") or {}).get("text") == "16/16", 
 check(abs(node(nodes(11), lvl + "/bar/levelFill")["rect"]["w"] - 762) < 1, "the level bar is not full")
 check("RewardPanel" in d[12]["panels"], "claiming the level did not show the reward panel")
 check(d[12]["player"]["level"] == 2 and d[12]["player"]["exp"] == 0, f"after the claim: {d[12]['player']}")
-check((node(nodes(12), lvl + "/bar/levelExpLbl") or {}).get("text") == "0/30", "the level panel does not show level 2")
+# The claim is celebrated, and the claimed panel makes way rather than showing level 2 greyed.
+check("LevelUpPanel" in d[12]["panels"], f"no celebration of the new level: {d[12]['panels']}")
+check((node(nodes(12), "Tips/LevelUpPanel/MoveParent/badge/levelLbl") or {}).get("text") == "2",
+      "the celebration does not show level 2")
+check("LevelRewardPanel" not in d[12]["panels"], "the claimed level panel stayed behind the rewards")
 # 10201 is a gift, three 20301 are 15 gold.
 check(player_delta(12, 13) == {"gold": 15, "diamonds": 0, "energy": 0, "exp": 0, "level": 0},
       f"collecting the level reward paid {player_delta(12, 13)}")
 check(d[13]["player"]["gifts"] == d[12]["player"]["gifts"] + [10201], "the level's gift is not pending")
-check(node(nodes(13), lvl + "/LevelUpBtn") is not None and "RewardPanel" not in d[13]["panels"],
-      "the level panel is not back on top after collecting")
-check("LevelRewardPanel" not in d[14]["panels"], "the level panel did not close")
+check("RewardPanel" not in d[13]["panels"] and "LevelRewardPanel" not in d[13]["panels"],
+      f"after collecting: {d[13]['panels']}")
+check("LevelUpPanel" not in d[14]["panels"], "the celebration stayed")
 
 # 7. The same game after leaving and coming back.
 for key in ("board", "player", "orders", "tutorIndex"):

@@ -83,16 +83,32 @@ TEST_F(PackageLoad, ARepeatedNameSkipsOnlyTheRepeat) {
   EXPECT_TRUE(cap.contains(spdlog::level::err, "a.bin")) << cap.text();
 }
 
-TEST_F(PackageLoad, AnEntryThatCannotBeWrittenIsLoggedAndLeavesNoMarker) {
-  fs::create_directories(world->dataDir() / "taken.bin");  // a folder where the file should go
+// An entry that can never be written where it names is skipped (logged) and the package still
+// finishes with its marker, instead of unpacking again at every start; an entry never lands
+// outside the data folder through a link that is already there.
+TEST_F(PackageLoad, AnEntryThatCanNeverBeWrittenIsSkippedAndThePackageFinishes) {
+  const fs::path data = world->dataDir();
+  const fs::path outside = data.parent_path() / (data.filename().string() + "-outside");
+  fs::create_directories(outside);
+  fs::create_directories(data / "taken.bin");  // a folder where the file should go
+  fs::create_directory_symlink(outside, data / "linked");
+  const std::string longName(300, 'n');
   eng::LogCapture cap;
-  auto info = JsonPackage::GetJsonFromPkg(body(2, {{"taken.bin", "x"}, {"other.bin", "y"}}), "game");
+  auto info = JsonPackage::GetJsonFromPkg(body(2, {{"taken.bin", "x"},
+                                                   {"linked/escaped.bin", "z"},
+                                                   {"linked/deeper/escaped.bin", "z"},
+                                                   {"sub/" + longName, "w"},
+                                                   {"other.bin", "y"}}),
+                                          "game");
   ASSERT_TRUE(info);
-  EXPECT_TRUE(cap.contains(spdlog::level::err, "文件写入失败:" + (world->dataDir() / "taken.bin").string() + " Error:"))
-      << cap.text();
-  EXPECT_EQ(readFile(world->dataDir() / "other.bin"), "y");  // the rest still unpacks
-  // Without the marker the next start unpacks again instead of trusting missing files.
-  EXPECT_FALSE(fs::exists(world->dataDir() / "res/data/2/game.dataok"));
+  for (const char* entry : {"\"taken.bin\"", "\"linked/escaped.bin\"", "\"linked/deeper/escaped.bin\""})
+    EXPECT_TRUE(cap.contains(spdlog::level::err, std::string("entry ") + entry + " cannot be written")) << entry;
+  EXPECT_TRUE(cap.contains(spdlog::level::err, "longer than 255 bytes")) << cap.text();
+  EXPECT_TRUE(fs::is_directory(data / "taken.bin"));
+  EXPECT_TRUE(fs::is_empty(outside));  // nothing went through the link
+  EXPECT_EQ(readFile(data / "other.bin"), "y");  // the rest unpacks
+  EXPECT_TRUE(fs::exists(data / "res/data/2/game.dataok"));
+  fs::remove_all(outside);
 }
 
 // The game's own files in the writable folder are never content: an entry that names one is

@@ -137,7 +137,9 @@ TEST_F(OfflineConfig, NoAddressNoSavedCopyGivesDefaultsAndStillRunsTheHooksInOrd
   ASSERT_TRUE(world->mainRoot().config);
   EXPECT_EQ(world->mainRoot().config->ToString(), ConfigJson().ToString());
   EXPECT_EQ(order, (std::vector<std::string>{"InitOM", "initDB", "Init"}));
-  EXPECT_TRUE(cap.contains(spdlog::level::err, "Http获取远程参数返回失败了"));
+  // Offline is expected: no failed request is reported, only that nothing was loaded.
+  EXPECT_FALSE(cap.contains(spdlog::level::err, "Http获取远程参数返回失败了"));
+  EXPECT_TRUE(cap.contains(spdlog::level::info, "no resource CDN address"));
   EXPECT_TRUE(cap.contains(spdlog::level::err, "Http获取远程参数请求失败2"));
   EXPECT_EQ(world->http().inFlight(), 0u);
   EXPECT_EQ(world->fun().TimeType(), 0);

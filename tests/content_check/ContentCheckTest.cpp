@@ -135,6 +135,15 @@ const Breakage kBreakages[] = {
          for (int y = 0; y < 8; ++y) j["[" + std::to_string(x) + "," + std::to_string(y) + "]"] = {{"Id", 10401}, {"ShowType", 0}};
      },
      "originalitem.json: file: fills every cell: the starting gifts have nowhere to go"},
+    {"StageGrowsTooFast", "taskGroup.json", [](ojson& j) { Order(j, "3001")["demandItem"] = "10405:1"; },
+     "more than 1.35 times the 5 of stage2"},
+    {"ProducerFeedsTwoFamilies", "mergeitemdata.json",
+     [](ojson& j) { ItemById(j, 11101)["production"] = "10701:50|10601:50"; },
+     "mergeitemdata.json: item 11101: feeds several order families (106 50%, 107 50%)"},
+    {"OrderBeyondHundredFiftyTaps", "taskGroup.json", [](ojson& j) { Order(j, "40001")["demandItem"] = "10410:1"; },
+     "taskGroup.json: stage40 order 40001: asks for 512 level-1 items' worth, which takes at least"},
+    {"LevelsOutOfReach", "playerLv.json", [](ojson& j) { j[5]["exp"] = 100000; },
+     "playerLv.json: file: the rewards of every order, stage and level pay"},
     {"StageRenamed", "taskGroup.json", [](ojson& j) { j[2]["id"] = "stage03"; },
      "taskGroup.json: stage03: is stage number 3 in the file and should be called \"stage3\""},
     {"OrderRewardEmpty", "taskGroup.json", [](ojson& j) { Order(j, "2002")["rewardItem"] = ""; },
@@ -169,8 +178,8 @@ const Breakage kBreakages[] = {
      "playerLv.json: guide step 20: no gift is pending for the gift button"},
     {"LevelTextLeadingZero", "playerLv.json", [](ojson& j) { j[4]["level"] = "05"; },
      "playerLv.json: entry 5: level \"05\" should be \"5\""},
-    {"TextKeyMissing", "English.json", [](ojson& j) { EraseText(j, "TXT_Task_Talk_2003"); },
-     "English.json: TXT_Task_Talk_2003: is missing (named by taskGroup.json stage2 order 2003 talk)"},
+    {"TextKeyMissing", "English.json", [](ojson& j) { EraseText(j, "TXT_Task_Talk_F104_1"); },
+     "English.json: TXT_Task_Talk_F104_1: is missing (named by taskGroup.json stage2 order 2001 talk)"},
     {"GuideTextMissing", "ChineseSimplified.json", [](ojson& j) { EraseText(j, "TXT_XingShouYinDao_0017"); },
      "ChineseSimplified.json: TXT_XingShouYinDao_0017: is missing"},
     {"OfferWithoutGooglePlatform", "nidora_GameStore2.0.json", [](ojson& j) { j["stores"][0]["list"][0]["pt"] = "apple"; },
@@ -184,7 +193,17 @@ const Breakage kBreakages[] = {
     {"OfferPriceNotANumber", "nidora_GameStore2.0.json", [](ojson& j) { j["stores"][1]["list"][0]["price"] = "30,00"; },
      "nidora_GameStore2.0.json: offer gold_chest: google price \"30,00\" is not a price"},
     {"GiftBagItemNotInCatalogue", "nidora_gift1.0.json", [](ojson& j) { j[0]["GiftBagItems"][0]["ItemName"] = "20209"; },
-     "nidora_gift1.0.json: bag 1: ItemName \"20209\" is neither GoldCoins, Diamonds nor an item of the catalogue"},
+     "nidora_gift1.0.json: bag 1: ItemName \"20209\" is neither GoldCoins, Diamonds, Energy nor an item of the catalogue"},
+    {"GoldGoodNotInCatalogue", "goldShop.json", [](ojson& j) { j["goods"][3]["item"] = 20209; },
+     "goldShop.json: good seed_pouch: item 20209 is not in the catalogue"},
+    {"GoldGoodGivenAway", "goldShop.json", [](ojson& j) { j["goods"][0]["price"] = 0; },
+     "goldShop.json: good energy_25: \"price\" is 0"},
+    {"DailyGiftOfNothing", "dailyGift.json", [](ojson& j) { j["days"][1]["items"][0]["name"] = "Hugs"; },
+     "dailyGift.json: day 2: name \"Hugs\" is neither GoldCoins, Diamonds, Energy nor an item of the catalogue"},
+    {"GiftBagWithoutItsName", "English.json", [](ojson& j) {
+       for (auto it = j.begin(); it != j.end(); ++it)
+         if ((*it)["id"] == "UI_GiftBag_TeaBreak") { j.erase(it); break; } },
+     "English.json: UI_GiftBag_TeaBreak: is missing (named by nidora_gift1.0.json bag 1)"},
     {"GiftBagTimeText", "nidora_gift1.0.json", [](ojson& j) { j[1]["GiftBagTime"] = "60"; },
      "nidora_gift1.0.json: bag 2: \"GiftBagTime\" should be a whole number"},
     {"GiftBagBuyTypeWithoutCondition", "nidora_gift1.0.json", [](ojson& j) { j[2]["GiftBagBuyType"] = 9; },
@@ -205,6 +224,18 @@ const Breakage kBreakages[] = {
     {"KeyEventNamedTwice", "brevik-ks-jolan.json",
      [](ojson& j) { j[0]["desktop"]["events"][1]["eventname"] = "reward_num"; },
      "brevik-ks-jolan.json: file: row 0 tracker \"desktop\" names \"reward_num\" twice"},
+    {"FlatRoomOpenedByNoStage", "flat.json", [](ojson& j) { j["rooms"][1]["openStage"] = 999; },
+     "flat.json: room kitchen: opens after stage 999, which taskGroup.json does not have"},
+    {"FlatStyleBeyondAllGold", "flat.json", [](ojson& j) { j["rooms"][0]["spots"][0]["styles"][2]["price"] = 900000; },
+     "flat.json: spot living_sofa style sky: costs 900000 gold, more than all the orders and stages pay"},
+    {"FlatSpotWithOneStyle", "flat.json", [](ojson& j) { j["rooms"][0]["spots"][1]["styles"].erase(1); j["rooms"][0]["spots"][1]["styles"].erase(1); },
+     "flat.json: shape: room 0 spot 1 offers 1 readable styles; a spot offers 2 or 3"},
+    {"FlatSpotIdTwice", "flat.json", [](ojson& j) { j["rooms"][1]["spots"][0]["id"] = "living_sofa"; },
+     "flat.json: shape: room 1 spot \"living_sofa\": the id is used by another spot"},
+    {"FlatStyleTextMissing", "flat.json", [](ojson& j) { j["rooms"][2]["spots"][0]["styles"][0]["name"] = "TXT_Flat_Nowhere"; },
+     "TXT_Flat_Nowhere: is missing (named by flat.json spot bedroom_bed style blue)"},
+    {"FlatPictureMissing", "flat.json", [](ojson& j) { j["rooms"][3]["background"] = "UI/Flat/room_attic"; },
+     "flat.json: room balcony: picture ./UI/Flat/room_attic.png is missing"},
 };
 
 class ContentCheckBreakage : public ::testing::TestWithParam<Breakage> {};
@@ -259,11 +290,11 @@ TEST(ContentCheck, DemandThatNoProducerMakes) {
   AddOrphanItem(items);
   copy.Write("mergeitemdata.json", items);
   ojson stages = copy.Read("taskGroup.json");
-  Order(stages, "2004")["demandItem"] = "40101:1";
+  Order(stages, "2002")["demandItem"] = "40101:1";
   copy.Write("taskGroup.json", stages);
   CheckerRun r = RunChecker(copy.dir());
   EXPECT_EQ(r.exitCode, 1) << r.out;
-  EXPECT_NE(r.out.find("taskGroup.json: stage2 order 2004: demands 40101, which cannot be made from the producers the "
+  EXPECT_NE(r.out.find("taskGroup.json: stage2 order 2002: demands 40101, which cannot be made from the producers the "
                        "player has by stage2"),
             std::string::npos)
       << r.out;

@@ -21,6 +21,8 @@ so a move, whose rules all run inside one input event, is either wholly in the f
   experience, ...); or none of that.
 - claim: the stage number one higher and the stage reward paid (or owed in the store, to be paid
   at the next start); or neither.
+- decorate: in the flat, a style placed on a spot ("flatDecor") and its price taken from the gold;
+  or neither.
 Energy and producers recover with time: units due by the clock may come back between any two
 states (the due time leaves the front of its list and the count rises by one), and nothing else may
 change. A kill right after an answered step must leave exactly the snapshot taken then.
@@ -76,6 +78,7 @@ class Rules:
         self.stages = {}
         for s in json.load(open(os.path.join(content, "taskGroup.json"), encoding="utf-8")):
             self.stages.setdefault(s["id"], s)
+        self.rooms = json.load(open(os.path.join(content, "flat.json"), encoding="utf-8"))["rooms"]
 
     @staticmethod
     def item_list(text):
@@ -196,6 +199,7 @@ class State:
                           if k.endswith("_CompletedState") and v == 1}
         self.owed = Rules.item_list(raw.get("owedRewardItems"))
         self.guide_num = int(raw.get("GuideFixedProductionIdNum", 0))
+        self.flat = json_value(raw, "flatDecor", {})
 
     def cell(self, c):
         return self.board[c[0]][c[1]]
@@ -246,7 +250,7 @@ def changed_cells(x, y):
 
 
 def same_player(x, y, what):
-    for f in ("gold", "diamonds", "exp", "level", "gifts", "stage", "completed", "owed"):
+    for f in ("gold", "diamonds", "exp", "level", "gifts", "stage", "completed", "owed", "flat"):
         if getattr(x, f) != getattr(y, f):
             raise Broken(f"{what}: {f} changed from {getattr(x, f)} to {getattr(y, f)}")
 
@@ -576,6 +580,50 @@ class Claim(Move):
         return f"claim stage {self.stage}"
 
 
+FLAT = "GameScene/FlatPanel/MoveParent"
+
+
+class Decorate(Move):
+    """In the flat: a style chosen for a spot and placed, paid in gold."""
+    kind = "decorate"
+
+    def __init__(self, room, spot, style):
+        self.room, self.spot, self.style = room, spot, style
+
+    def lines(self):
+        return [tap("MainScene/MainScenePanel/MoveParent/buttons/flatBtn/icon"),
+                {"op": "until", "node": f"{FLAT}/tabs/{self.room['id']}", "timeout": 5},
+                tap(f"{FLAT}/tabs/{self.room['id']}"), tap(f"{FLAT}/room/spots/{self.spot['id']}"),
+                tap(f"{FLAT}/sheet/cards/{self.style['id']}"), tap(f"{FLAT}/sheet/placeBtn"),
+                {"op": "frames", "n": 20}, tap(f"{FLAT}/topBar/backBtn"), {"op": "frames", "n": 20}]
+
+    def whole(self, x, y):
+        n = normalise(x, y)
+        placed = y.flat.get(self.spot["id"]) == self.style["id"]
+        if not placed:
+            raise Broken(f"{self.spot['id']} holds {y.flat.get(self.spot['id'])}, not {self.style['id']}")
+        if y.gold != n.gold - self.style["price"]:
+            raise Broken(f"{self.style['id']} placed on {self.spot['id']} and gold {n.gold} -> {y.gold}, "
+                         f"price {self.style['price']}")
+        if changed_cells(n, y):
+            raise Broken(f"decorating changed board cells {sorted(changed_cells(n, y))}")
+        check_energy_same(n, y, "decorate")
+        same_player(n, _with(y, gold=n.gold, flat=n.flat), "decorate")
+        rest = {k: v for k, v in y.flat.items() if k != self.spot["id"]}
+        if rest != {k: v for k, v in n.flat.items() if k != self.spot["id"]}:
+            raise Broken(f"decorating {self.spot['id']} changed other spots: {n.flat} -> {y.flat}")
+
+    def __str__(self):
+        return f"decorate {self.spot['id']} {self.style['id']}"
+
+
+def plan_decorate(rules, st, rng):
+    """A style the player can pay for on a spot of an open room that does not hold it yet."""
+    choices = [(r, sp, stl) for r in rules.rooms if st.stage > r["openStage"] for sp in r["spots"]
+               for stl in sp["styles"] if stl["price"] <= st.gold and st.flat.get(sp["id"]) != stl["id"]]
+    return Decorate(*rng.choice(choices)) if choices else None
+
+
 def _with(s, **kw):
     t = copy.copy(s)
     for k, v in kw.items():
@@ -715,6 +763,10 @@ def top_up(data, rules, rng):
                 for _ in range(n - count(item_id)):
                     place(item_id)
             done.append(f"items of order {order['taskId']}")
+        if s.gold < 60:
+            # Enough for a few decorations of the flat.
+            put(db, "_playerMonetaryData", [s.gold + 200, s.diamonds])
+            done.append("gold")
         if s.energy < 10:
             put(db, "_playerStrengthData", 100)
             put(db, "_playerRecoverTimeNode", [])
@@ -759,6 +811,9 @@ def plan_move(rules, st, dump, rng, done_kinds, panel_open):
                 and d["Id"] not in {i for t in open_orders for i in rules.demand(t)}]
     if sellable:
         options.append(Sell(rules, rng.choice(sellable), selected))
+    decorate = plan_decorate(rules, st, rng)
+    if decorate:
+        options.append(decorate)
     if ready:
         displayed = dump["orders"]["displayed"]
         oid = ready[0]

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,6 +245,184 @@ TEST(SqliteSettingsStore, LockedDatabaseIsLeftAloneAndTheRunGoesOnInMemory) {
   EXPECT_EQ(eng::Files::list(dir.path), std::vector<std::string>{"settings.db"});
   SqliteSettingsStore s(db);
   EXPECT_EQ(s.getInt("gold"), 99);
+}
+
+}  // namespace
+
+namespace {
+
+int sql(const std::string& db, const std::string& statements) {
+  sqlite3* h = nullptr;
+  int rc = sqlite3_open(db.c_str(), &h);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(h, statements.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_close(h);
+  return rc;
+}
+
+// A saved game: gold and a level, committed and closed.
+void savedGame(const std::string& db) {
+  SqliteSettingsStore s(db);
+  s.setInt("gold", 150);
+  s.setString("level", "{\"level\":4}");
+}
+
+struct Unwritable {
+  const char* name;
+  // Runs `body` on a store opened where nothing can be written; its exit status.
+  std::function<int(const std::string& db, const std::function<int(SqliteSettingsStore&)>& body)> run;
+};
+void PrintTo(const Unwritable& u, std::ostream* os) { *os << u.name; }
+
+class SqliteUnwritable : public ::testing::TestWithParam<Unwritable> {};
+
+TEST_P(SqliteUnwritable, TheSaveIsReadNothingIsWrittenAndTheStoreSaysSo) {
+  TempDir dir;
+  const std::string db = dir / "settings.db";
+  savedGame(db);
+  const auto before = eng::Files::readBytes(db);
+  const int rc = GetParam().run(db, [](SqliteSettingsStore& s) {
+    if (s.getInt("gold") != 150 || s.getString("level") != "{\"level\":4}") return 10;  // never a new game
+    s.setInt("gold", 5);
+    s.commitFrame();
+    if (s.getInt("gold") != 5) return 11;  // the run goes on in memory
+    if (s.persistent() || s.problem() != eng::StoreProblem::CannotWrite) return 12;
+    return 0;
+  });
+  EXPECT_EQ(rc, 0);
+  std::error_code ec;
+  std::filesystem::remove_all(db + "-shm", ec);
+  EXPECT_EQ(eng::Files::readBytes(db), before);
+  SqliteSettingsStore again(db);
+  EXPECT_EQ(again.getInt("gold"), 150);
+  EXPECT_EQ(again.problem(), eng::StoreProblem::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Storage, SqliteUnwritable,
+    ::testing::Values(
+        // A folder the player may read but not write (root is made somebody else for it).
+        Unwritable{"ReadOnlyFolder",
+                   [](const std::string& db, const std::function<int(SqliteSettingsStore&)>& body) {
+                     const std::string folder = std::filesystem::path(db).parent_path().string();
+                     chmod(folder.c_str(), 0555);
+                     int rc = inChild([&] {
+                       if (geteuid() == 0 && setuid(65534) != 0) _exit(20);
+                       SqliteSettingsStore s(db);
+                       _exit(body(s));
+                       return 0;
+                     });
+                     chmod(folder.c_str(), 0700);
+                     return rc;
+                   }},
+        // The journal's shared-memory file is unusable: a folder stands in its place.
+        Unwritable{"JournalUnusable",
+                   [](const std::string& db, const std::function<int(SqliteSettingsStore&)>& body) {
+                     std::filesystem::create_directory(db + "-shm");
+                     SqliteSettingsStore s(db);
+                     return body(s);
+                   }},
+        // No file may grow: a full disk.
+        Unwritable{"FullDisk",
+                   [](const std::string& db, const std::function<int(SqliteSettingsStore&)>& body) {
+                     return inChild([&] {
+                       signal(SIGXFSZ, SIG_IGN);
+                       struct rlimit lim{0, 0};
+                       setrlimit(RLIMIT_FSIZE, &lim);
+                       SqliteSettingsStore s(db);
+                       _exit(body(s));
+                       return 0;
+                     });
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqliteSettingsStore, ASaveThatCannotBeReadIsNeverWrittenOver) {
+  TempDir dir;
+  const std::string db = dir / "settings.db";
+  savedGame(db);
+  sql(db, "PRAGMA journal_mode=DELETE");
+  const auto before = eng::Files::readBytes(db);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE settings SET value = 1 WHERE key = 'gold';", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);  // a write cut off halfway: its journal is there
+  {
+    SqliteSettingsStore s(db);
+    EXPECT_EQ(s.problem(), eng::StoreProblem::CannotRead);
+    EXPECT_EQ(s.size(), 0u);
+    s.setInt("gold", 7);
+  }
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(eng::Files::readBytes(db), before);
+}
+
+TEST(SqliteSettingsStore, ALayoutOfANewerBuildIsReadButNeverWrittenInto) {
+  struct Case {
+    const char* name;
+    const char* change;
+  };
+  for (Case c : {Case{"newer layout number", "PRAGMA user_version=2"},
+                 Case{"a column this build does not know",
+                      "CREATE TABLE s2 (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value, "
+                      "stamp INTEGER NOT NULL); INSERT INTO s2 SELECT key, kind, value, 1 FROM settings; "
+                      "DROP TABLE settings; ALTER TABLE s2 RENAME TO settings"}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string db = dir / "settings.db";
+    savedGame(db);
+    ASSERT_EQ(sql(db, c.change), SQLITE_OK);
+    const auto before = eng::Files::readBytes(db);
+    eng::LogCapture log;
+    {
+      SqliteSettingsStore s(db);
+      EXPECT_EQ(s.getInt("gold"), 150);
+      EXPECT_EQ(s.problem(), eng::StoreProblem::NewerLayout);
+      EXPECT_FALSE(s.persistent());
+      s.setInt("gold", 5);
+      s.save();
+      EXPECT_EQ(s.problem(), eng::StoreProblem::NewerLayout);
+    }
+    EXPECT_TRUE(log.contains(spdlog::level::err, "settings store")) << log.text();
+    EXPECT_EQ(eng::Files::readBytes(db), before);
+  }
+  // This build's own files carry its layout number.
+  TempDir dir;
+  savedGame(dir / "settings.db");
+  SqliteSettingsStore s(dir / "settings.db");
+  EXPECT_EQ(s.problem(), eng::StoreProblem::None);
+}
+
+TEST(SqliteSettingsStore, ValuesOfTheWrongKindAreLoggedAndSetAside) {
+  TempDir dir;
+  const std::string db = dir / "settings.db";
+  savedGame(db);
+  ASSERT_EQ(sql(db,
+                "INSERT INTO settings VALUES ('gold', 1, 'lots'), ('diamonds', 1, 3.5), ('exp', 1, 5000000000), "
+                "('energy', 1, NULL), ('volume', 2, 'loud'), ('odd', 7, 1), ('kindless', 'x', 1), "
+                "('ok', 1, 12), ('digits', 3, 42) "
+                "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"),
+            SQLITE_OK);
+  eng::LogCapture log;
+  {
+    SqliteSettingsStore s(db);
+    for (const char* key : {"gold", "diamonds", "exp", "energy", "volume", "odd", "kindless"}) {
+      SCOPED_TRACE(key);
+      EXPECT_FALSE(s.hasKey(key));
+      EXPECT_TRUE(s.hasKey(std::string(key) + ".corrupt"));
+      EXPECT_TRUE(log.contains(spdlog::level::err, std::string("\"") + key + "\" holds")) << log.text();
+    }
+    EXPECT_EQ(s.getString("gold.corrupt"), "lots");
+    EXPECT_EQ(s.getString("exp.corrupt"), "5000000000");
+    EXPECT_EQ(s.getInt("ok"), 12);
+    EXPECT_EQ(s.getString("digits"), "42");
+  }
+  // Set aside in the file as well: the next start reads the same, without a word.
+  eng::LogCapture quiet;
+  SqliteSettingsStore s(db);
+  EXPECT_FALSE(s.hasKey("gold"));
+  EXPECT_EQ(s.getString("gold.corrupt"), "lots");
+  EXPECT_FALSE(quiet.contains(spdlog::level::err, "holds"));
 }
 
 }  // namespace

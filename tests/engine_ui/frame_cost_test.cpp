@@ -123,6 +123,8 @@ TEST(ScaledPictures, CopiesOfScaledPicturesMatchScalingAtEveryDraw) {
       {"coloured tint", 40, 40, false, {33.3f, 66.6f, 120, 80}, {0, 0, 1, 1}, {1, 0.5f, 0.25f, 0.8f}},
       {"slice of a picture", 90, 90, false, {50, 50, 200, 31.5f}, {0.1f, 0.3f, 0.5f, 0.2f}, Color::white()},
       {"same size: no scaling", 60, 45, false, {12, 14, 60, 45}, {0, 0, 1, 1}, Color::white()},
+      {"same size, out of the frame", 60, 45, false, {-20, 270, 60, 45}, {0, 0, 1, 1}, Color::white()},
+      {"round badge, same size", 64, 48, false, {100, 120, 64, 48}, {0, 0, 1, 1}, Color::white(), true},
       {"round badge up-scaled", 48, 48, false, {20.5f, 30.25f, 146, 146}, {0, 0, 1, 1}, Color::white(), true},
       {"round badge down-scaled", 200, 160, false, {3, 7, 121.6f, 97.3f}, {0, 0, 1, 1}, Color::white(), true},
   };

@@ -358,3 +358,39 @@ TEST(SlicedImages, ThePiecesMeetOnWholePixelsSoNoSeamShows) {
     EXPECT_EQ(v.position.y, std::round(v.position.y));
   }
 }
+
+// The renderer refuses a whole mesh when one uv leaves 0..1, so a radial fill whose fan edge
+// lands a rounding error past the rect's side makes the cooldown dial vanish for that frame.
+TEST(RadialFill, EveryUvStaysOnThePictureForAnyAmountAndRect) {
+  struct Box {
+    const char* what;
+    Rect r;
+  } boxes[] = {
+      {"board dial (world units)", {-0.23f, -0.23f, 0.46f, 0.46f}},
+      {"canvas clock", {-46, -46, 92, 92}},
+      {"off-centre wide rect", {13.7f, -5.1f, 123.3f, 41.9f}},
+  };
+  Node n{"dial"};
+  Image* img = n.addComponent<Image>(Picture::solid(4, 4, 0xffffffff, "white"));
+  img->type = ImageType::Filled;
+  img->fillMethod = FillMethod::Radial360;
+  std::vector<Vertex> mesh;
+  for (const Box& b : boxes)
+    for (FillOrigin origin : {FillOrigin::Top, FillOrigin::Right, FillOrigin::Bottom, FillOrigin::Left})
+      for (bool clockwise : {true, false}) {
+        n.rect().anchorMin = n.rect().anchorMax = {0.5f, 0.5f};
+        n.rect().pivot = {-b.r.x / b.r.w, -b.r.y / b.r.h};
+        n.rect().sizeDelta = {b.r.w, b.r.h};
+        img->fillOrigin = origin;
+        img->fillClockwise = clockwise;
+        int bad = 0;
+        for (int tenth = 1; tenth < 3600; ++tenth) {
+          img->fillAmount = float(tenth) / 3600.f;
+          img->buildMesh(mesh);
+          ASSERT_FALSE(mesh.empty()) << b.what;
+          for (const Vertex& v : mesh)
+            if (!(v.uv.x >= 0 && v.uv.x <= 1 && v.uv.y >= 0 && v.uv.y <= 1)) ++bad;
+        }
+        EXPECT_EQ(bad, 0) << b.what << " origin " << int(origin) << " clockwise " << clockwise;
+      }
+}

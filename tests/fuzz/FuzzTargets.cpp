@@ -14,6 +14,8 @@
 #include "content/ConfigJson.h"
 #include "content/JsonPackage.h"
 #include "content/PkgCodec.h"
+#include "content/RuleFiles.h"
+#include "engine/core/JsonDepth.h"
 #include "engine/core/Services.h"
 #include "engine/platform/SettingsStore.h"
 #include "monetisation/ABData.h"
@@ -75,7 +77,10 @@ int Package(const uint8_t* data, size_t size) {
   pkgfmt::BodyView body;
   if (pkgfmt::decodeFile(in, storage, body, err, kLimits)) {
     FUZZ_CHECK(storage.size() <= kLimits.maxBody);
-    for (const auto& e : body.entries) FUZZ_CHECK(pkgfmt::isSafeEntryName(e.name));
+    for (const auto& e : body.entries) {
+      FUZZ_CHECK(pkgfmt::isSafeEntryName(e.name));
+      (void)rulefiles::problem(std::string(e.name), e.data);
+    }
   }
   // The body as it is, as the package decoder of the "json" package reads it.
   if (auto info = JsonPackage::GetJsonFromPkg(in, "json", &err)) {
@@ -84,6 +89,8 @@ int Package(const uint8_t* data, size_t size) {
       FUZZ_CHECK(pkgfmt::isSafeEntryName(name));
       (void)JsonPackage::isGameFile(name);
     }
+    // Its rule files, as a download checks them before use.
+    for (const auto& [name, entry] : info->data) (void)rulefiles::problem(name, entry);
     // The completion marker's text: never throws, whatever bytes the names hold.
     FUZZ_CHECK(nlohmann::json::accept(JsonPackage::markerText(*info)));
   }
@@ -117,7 +124,7 @@ int Settings(const uint8_t* data, size_t size) {
   const std::string in = text(data, size);
   for (const char* key : {"ints", "longs", "dict", "gifts", "time", "long"}) PlayerSaving::setString(key, in);
   // A list that reads holds exactly the stored numbers: none cut down or wrapped.
-  const auto parsed = nlohmann::ordered_json::parse(in, nullptr, false);
+  const auto parsed = eng::parseOutsideJson<nlohmann::ordered_json>(in, "fuzz");
   auto sameNumbers = [&](const auto& list) {
     if (!list) return;
     FUZZ_CHECK(parsed.is_array() && parsed.size() == list->size());
@@ -172,7 +179,7 @@ int Rules(const uint8_t* data, size_t size) {
       break;
     }
     case 3: {
-      auto j = nlohmann::json::parse(in, nullptr, false);
+      auto j = eng::parseOutsideJson<nlohmann::json>(in, "fuzz");
       CellData d;
       if (!j.is_discarded() && ReadCellData(j, d)) checkCell(d);
       break;

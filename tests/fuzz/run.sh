@@ -24,7 +24,7 @@ bash "$root/tools/install-deps.sh"
 
 cmake -S "$root" -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPETALUNE_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$B" -j "$(nproc)" --target fuzz_targets
+cmake --build "$B" -j "${JOBS:-$(nproc)}" --target fuzz_targets
 
 # Seeds: the committed ones, the regressions, and what the game ships.
 seed() {  # target, then files
@@ -48,11 +48,26 @@ prefixed 0 "$root/content/json/mergeitemdata.json"
 prefixed 1 "$root/content/json/playerLv.json"
 prefixed 4 "$root/content/json/originalitem.json"
 
+# Documents nested 200,000 deep (arrays, objects, an unclosed one), which no reader may walk.
+deep() { python3 -c "import sys; d=200000; o='{\"\":'
+print({'a': '['*d+']'*d, 'o': o*d+'1'+'}'*d, 'u': '['*d}[sys.argv[1]], end='')" "$1"; }
+for t in $targets; do
+  mkdir -p "$B/corpus/$t"
+  for k in a o u; do
+    case $t in
+      rules) for r in 0 1 4; do { printf "\\x$(printf %02x $r)"; deep $k; } > "$B/corpus/rules/deep-$k-$r"; done ;;
+      config) { printf '{"state":"suc","ABTest":'; deep $k; printf '}'; } > "$B/corpus/config/deep-$k" ;;
+      package) ;;  # kept as a regression input: a package whose rule file is nested that deep
+      *) deep $k > "$B/corpus/$t/deep-$k" ;;
+    esac
+  done
+done
+
 status=0
 for t in $targets; do
   mkdir -p "$B/findings/$t"
-  max_len=65536
-  [ "$t" = package ] && max_len=262144
+  # Large enough for the deep documents above (up to 1 MB) and a package that unpacks to megabytes.
+  max_len=2097152
   echo "== fuzz_$t for ${secs}s"
   if ! "$B/tests/fuzz/libfuzzer/fuzz_$t" "$B/corpus/$t" -max_total_time="$secs" -max_len="$max_len" \
       -timeout="${FUZZ_TIMEOUT:-30}" -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1 \

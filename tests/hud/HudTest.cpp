@@ -23,9 +23,9 @@
 #include "shell/GameDump.h"
 #include "tests/rules/RulesFixture.h"
 #include "tests/shell_boot/ShellWorld.h"
+#include "ui/Panels.h"
 #include "ui/AnimMgr.h"
 #include "ui/AudioMgr.h"
-#include "ui/HudPanels.h"
 #include "ui/MainScenePanel.h"
 #include "ui/SettingPanel.h"
 
@@ -48,7 +48,7 @@ class HudTest : public ::testing::Test {
   explicit HudTest(WorldOptions opt = {}) : world("hud", opt) {}
 
   void SetUp() override {
-    HudPanels::Register();
+    RegisterPanels();
     for (const char* name : {"MainScenePanel", "SettingPanel", "BGPanel"})
       world.addTemplate(name, shipped(std::string("Prefebs/UI/") + name + ".json"));
     shell_test::writeFile(world.resDir() / "Prefebs" / "Effect" / "FlyObject.json",

@@ -42,6 +42,8 @@ class StoreTest : public MonetisationTest {
     MonetisationTest::TearDown();
   }
   void startStore() {
+    // Outcomes at the next frame; the stand-in's wait is a test of its own.
+    LocalSettings::setOverride("billingSeconds=0");
     shop = std::make_unique<StoreData>(std::string(kCatalogue));
     shop->rule.initIap(nullptr, root.get());
     iap = Pellam::IAPManager::Instance();
@@ -100,15 +102,17 @@ TEST_F(StoreTest, OutcomeOfAPurchaseDecidesTheGrant) {
   };
   const int gold0 = player()->GoldNum(), diamonds0 = player()->DiamondsNum();
   int granted = 0;
-  for (Case c : {Case{"fail", 0, 0, 0}, Case{"cancel", 0, 0, 0}, Case{"complete", 1, 100, 20}, Case{"defer", -9, 0, 0}}) {
+  // A deferred purchase is told as such and frees the purchase slot: the store reports it later.
+  for (Case c : {Case{"fail", 0, 0, 0}, Case{"cancel", 0, 0, 0}, Case{"complete", 1, 100, 20},
+                 Case{"defer", Pellam::IAPManager::kDeferred, 0, 0}}) {
     LocalSettings::setOverride(std::string("billingOutcome=") + c.outcome);
     auto results = buy("gold_gem");
-    if (c.result == -9) {
-      EXPECT_TRUE(results.empty()) << c.outcome;  // a deferred purchase has no result yet
-      continue;
-    }
     ASSERT_EQ(results, std::vector<int>{c.result}) << c.outcome;
     EXPECT_TRUE(iap->return_complete);
+    // The screen tells a cancel from a declined payment by the last failure.
+    const std::string outcome = c.outcome;
+    const std::string failure = iap->lastFailure ? BillingPurchaseFailureName(*iap->lastFailure) : "";
+    EXPECT_EQ(failure, outcome == "cancel" ? "UserCancelled" : outcome == "fail" ? "PaymentDeclined" : "") << outcome;
     if (c.result == 1) ++granted;
     EXPECT_EQ(player()->GoldNum(), gold0 + granted * 100) << c.outcome;
     EXPECT_EQ(player()->DiamondsNum(), diamonds0 + granted * 20) << c.outcome;
@@ -133,6 +137,18 @@ TEST_F(StoreTest, ABundleFromADownloadNeverTakesCurrency) {
   EXPECT_EQ(buy("odd"), std::vector<int>{1});
   EXPECT_EQ(player()->GoldNum(), 50);
   EXPECT_EQ(player()->DiamondsNum(), diamonds0 + 20);
+}
+
+TEST_F(StoreTest, TheStandInTakesItsTimeBeforeAnOutcome) {
+  LocalSettings::setOverride("billingSeconds=1");
+  std::vector<int> results;
+  iap->BuyProduct(shop->rule.dictShop.at("gold_gem"), "a",
+                  [&](const ShopXML&, int r, const std::string&) { results.push_back(r); }, "");
+  for (int i = 0; i < 9; ++i) frame();  // 0.9 s
+  EXPECT_TRUE(results.empty());
+  EXPECT_FALSE(iap->return_complete);
+  frame(0.2f);
+  EXPECT_EQ(results, std::vector<int>{1});
 }
 
 TEST_F(StoreTest, OnePurchaseAtATimeAndNoResultInsideTheCall) {
@@ -162,8 +178,8 @@ TEST_F(StoreTest, ACompletionReportedTwiceGrantsOnce) {
 }
 
 TEST_F(StoreTest, LimitedOffersLeaveTheListUntilAllowedAgain) {
-  buy("once");
-  buy("daily");
+  EXPECT_EQ(buy("once"), std::vector<int>{1});
+  EXPECT_EQ(buy("daily"), std::vector<int>{1});
   EXPECT_EQ(PlayerSaving::getInteger("Purchase_OnlyOnce_once", 0), 1);
   EXPECT_TRUE(PlayerSaving::hasKey("Purchase_DayOnce_daily"));
   shop->GetGiftBag();
@@ -176,6 +192,33 @@ TEST_F(StoreTest, LimitedOffersLeaveTheListUntilAllowedAgain) {
   clock->advanceMillis(24 * 3600'000LL);
   shop->GetGiftBag();
   EXPECT_EQ(ids(shop->MoreGiftBag), (std::vector<std::string>{"gold_gem", "daily"}));
+}
+
+TEST_F(StoreTest, AnOfferThatMayNotBeBoughtAgainIsRefused) {
+  const int diamonds0 = player()->DiamondsNum();
+  EXPECT_EQ(buy("once"), std::vector<int>{1});
+  EXPECT_EQ(buy("daily"), std::vector<int>{1});
+  const int gold1 = player()->GoldNum();
+
+  // Bought already (and again after a restart): nothing starts, nothing is granted.
+  for (bool afterRestart : {false, true}) {
+    if (afterRestart) restart();
+    for (const char* id : {"once", "daily"}) {
+      EXPECT_FALSE(iap->BuyProduct(shop->rule.dictShop.at(id), "again", nullptr, "")) << id;
+      EXPECT_TRUE(iap->return_complete) << id;
+      EXPECT_EQ(buy(id), std::vector<int>{}) << id;
+    }
+    EXPECT_EQ(player()->DiamondsNum(), diamonds0 + 5);
+    EXPECT_EQ(player()->GoldNum(), gold1);
+  }
+  EXPECT_EQ(events("store_buy").size(), 2u);  // the first two purchases only
+
+  // The next calendar day the daily offer may be bought again; the once-only one never.
+  clock->advanceMillis(24 * 3600'000LL);
+  EXPECT_EQ(buy("daily"), std::vector<int>{1});
+  EXPECT_EQ(player()->GoldNum(), gold1 + 7);
+  EXPECT_EQ(buy("once"), std::vector<int>{});
+  EXPECT_EQ(buy("gold_gem"), std::vector<int>{1});  // unlimited offers are never refused
 }
 
 TEST_F(StoreTest, AReportForAnotherProductIsAMismatch) {

@@ -13,17 +13,24 @@
 #include "common/EventDispatcher.h"
 #include "common/EventName.h"
 #include "common/PlayerSaving.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/HitTest.h"
+#include "engine/ui/NodeDump.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Text.h"
 #include "orders/TaskMgr.h"
 #include "progression/PlayerData.h"
 #include "tests/shell_boot/ShellWorld.h"
+#include "ui/AnimMgr.h"
 #include "ui/CategoryPanel.h"
+#include "ui/LanaguageManager.h"
 #include "ui/MiniTaskPanel.h"
 #include "ui/OrderPanels.h"
 #include "ui/OrderRows.h"
+#include "ui/Panels.h"
+#include "ui/PopPanel.h"
 #include "ui/TaskPanel.h"
 
 namespace {
@@ -79,7 +86,7 @@ class OrderPanelsTest : public ::testing::Test {
   int tutorEvents = 0;
 
   void SetUp() override {
-    RegisterOrderPanels();
+    RegisterPanels();
     fs::path src = fs::path(PETALUNE_SOURCE_DIR) / "assets";
     for (const char* n : {"MiniTaskPanel", "TaskPanel", "CategoryPanel", "ChestPanel"})
       world.addTemplate(n, nlohmann::json::parse(readFile(src / "Prefebs/UI" / (std::string(n) + ".json"))));
@@ -88,6 +95,8 @@ class OrderPanelsTest : public ::testing::Test {
     for (const char* n : {"questionMark", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "b1", "b2", "c1", "d1",
                           "p1", "q1", "e1"})
       shell_test::writeFile(world.resDir() / "Icons" / (std::string(n) + ".png"), png);
+    // The flying star's template, for the deliveries' stars.
+    shell_test::writeFile(world.resDir() / "Prefebs/Effect/FlyObject.json", readFile(src / "Prefebs/Effect/FlyObject.json"));
     ui = world.makeUIMgr();
 
     data = std::make_unique<GlobalData>();
@@ -183,15 +192,51 @@ TEST_F(OrderPanelsTest, DeliveringThroughTheCardButtonRemovesTheItemsPaysAndFill
     EXPECT_EQ(card->getComponent<UITaskPanelCell>()->info.taskData->taskId, id);
   }
   EXPECT_EQ(StripIds(strip), (std::vector<std::string>{"1002", "1003"}));
-  EXPECT_EQ(StarFlight::InFlight(), 1);
+  EXPECT_EQ(FlyObject::InFlight(), 1);
   EXPECT_TRUE(panel->isPlayFlying);
   EXPECT_FLOAT_EQ(panel->ProgressWidth(), 0);
-  Settle(0.75f);
-  EXPECT_EQ(StarFlight::InFlight(), 0);
+  // The star is the game's flying object, leaving its sparkle trail behind.
+  eng::Node* star = ui->MainCanvasRect->find("FlyObject");
+  ASSERT_NE(star, nullptr);
+  EXPECT_TRUE(star->find("coinTrail")->activeSelf());
+  Settle(0.1f);
+  EXPECT_NE(ui->MainCanvasRect->find("sparkle"), nullptr);
+  Settle(0.65f);
+  EXPECT_EQ(FlyObject::InFlight(), 0);
   EXPECT_FALSE(panel->isPlayFlying);
   Settle(0.55f);
   EXPECT_NEAR(panel->ProgressWidth(), 710.f / 3, 0.5f);
   EXPECT_EQ(TextOf(panel->Find("Window/ProgressArea/Bar/Label")), "1/3");
+}
+
+TEST_F(OrderPanelsTest, TheMissingItemsNoticeShowsItsTextOnTheShippedNotice) {
+  fs::path src = fs::path(PETALUNE_SOURCE_DIR);
+  world.addTemplate("PopPanel", nlohmann::json::parse(readFile(src / "assets/Prefebs/UI/PopPanel.json")));
+  auto* lang = world.addRoot("LanaguageManager")->addComponent<LanaguageManager>();
+  lang->ParsingContent(readFile(src / "content/json/English.json"));
+  const std::string expected = lang->GetLocalizedValue("UI_ButtonDesTips_010");
+  ASSERT_FALSE(expected.empty());
+  StartOrders();
+  Put({0, 0}, 10401);
+  TaskPanel* panel = OpenOrders(Strip());
+  ASSERT_NE(panel, nullptr);
+  // Both missing-items buttons, a card's and the panel's, through the game's own hook.
+  struct Case {
+    const char* what;
+    eng::Node* button;
+  };
+  for (const Case& c : {Case{"card", panel->CellAt(1)->node()->findPath("UnCompletedBtn")},
+                        Case{"panel", panel->Find("Window/RewardArea/UnCompletedBtn")}}) {
+    auto* old = dynamic_cast<PopPanel*>(UIPanelMgr::Instance().getPanel("PopPanel"));
+    if (old) old->DestroyPanel();
+    Settle(0.04f);
+    ASSERT_TRUE(Press(c.button)) << c.what;
+    auto* pop = dynamic_cast<PopPanel*>(UIPanelMgr::Instance().getPanel("PopPanel"));
+    ASSERT_NE(pop, nullptr) << c.what;
+    EXPECT_TRUE(pop->show) << c.what;
+    ASSERT_NE(pop->content, nullptr) << c.what;
+    EXPECT_EQ(pop->content->text(), expected) << c.what;
+  }
 }
 
 TEST_F(OrderPanelsTest, ACardJustDrawnIgnoresItsButtonsAndAShortBoardDeliversNothing) {
@@ -209,7 +254,7 @@ TEST_F(OrderPanelsTest, ACardJustDrawnIgnoresItsButtonsAndAShortBoardDeliversNot
   cells()->SellData({0, 0});
   EXPECT_TRUE(Press(ready->CompletedTrans()));
   EXPECT_EQ(PlayerSaving::getInteger("1002_CompletedState"), 0);
-  EXPECT_EQ(StarFlight::InFlight(), 0);
+  EXPECT_EQ(FlyObject::InFlight(), 0);
 }
 
 TEST_F(OrderPanelsTest, TheStripFollowsTheBoard) {
@@ -235,6 +280,16 @@ TEST_F(OrderPanelsTest, TheStripFollowsTheBoard) {
   UITaskItem* partial = strip->OrderItemAt(1)->items.at(0);
   EXPECT_EQ(partial->NumberText(), "1/2");
   EXPECT_FALSE(partial->finished);
+  // More on the board than the order asks for: the row shows what it needs, never more.
+  Put({2, 0}, 10401);
+  Put({3, 0}, 10401);
+  Put({4, 0}, 10401);
+  partial = strip->OrderItemAt(0)->items.at(0)->info.itemID == 10401 ? strip->OrderItemAt(0)->items.at(0)
+                                                                     : strip->OrderItemAt(1)->items.at(0);
+  ASSERT_EQ(partial->info.itemID, 10401);
+  EXPECT_EQ(partial->NumberText(), "2/2") << "4 held, 2 needed";
+  EXPECT_TRUE(partial->finished);
+  for (Index at : {Index{2, 0}, Index{3, 0}, Index{4, 0}}) cells()->SellData(at);
 
   cells()->SellData({0, 0});
   EXPECT_FALSE(strip->AttentionShown());
@@ -249,6 +304,21 @@ TEST_F(OrderPanelsTest, TheStripFollowsTheBoard) {
   tasks->InitData(std::string(kStages));
   strip->Refresh();
   EXPECT_FALSE(strip->OrderTrans()->activeInHierarchy());
+}
+
+TEST_F(OrderPanelsTest, AFingerOnTheStripReachesItsListAndATapStillOpensTheOrders) {
+  StartOrders();
+  MiniTaskPanel* strip = Strip();
+  Settle(0.2f);
+  ASSERT_TRUE(strip->ScrollAllowed());
+  // Where the cards are, a drag must find the list (the strip's own button takes only taps).
+  eng::Node* card = strip->OrderItemAt(1)->node();
+  eng::Vec2 at = eng::topLeftToCanvas(eng::nodeCenterTopLeft(*card, *ui->canvas()), *ui->canvas());
+  eng::UiHit hit = eng::hitTest(*ui->canvas(), at);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(eng::Input::findHandler(hit.node, eng::PointerEventType::DragBegin), strip->list);
+  EXPECT_EQ(eng::Input::findHandler(hit.node, eng::PointerEventType::Tap),
+            strip->OrderTrans()->getComponent<eng::Button>());
 }
 
 TEST_F(OrderPanelsTest, TheStripScrollsOnlyFromFourDemandedEntries) {
@@ -352,13 +422,13 @@ TEST_F(OrderPanelsTest, ClosingWhileTwoStarsFlyRemovesTheLaterOne) {
   ASSERT_TRUE(Press(panel->CellAt(0)->CompletedTrans()));
   Settle(0.1f);
   ASSERT_TRUE(Press(panel->CellAt(0)->CompletedTrans()));
-  EXPECT_EQ(StarFlight::InFlight(), 2);
+  EXPECT_EQ(FlyObject::InFlight(), 2);
   panel->OnClickBtnCloseCallback();
   Settle(0.2f);
   EXPECT_FALSE(UIPanelMgr::Instance().HasPanel("TaskPanel"));
-  EXPECT_EQ(StarFlight::InFlight(), 1);
+  EXPECT_EQ(FlyObject::InFlight(), 1);
   Settle(0.8f);  // the earlier star lands with no panel to fill
-  EXPECT_EQ(StarFlight::InFlight(), 0);
+  EXPECT_EQ(FlyObject::InFlight(), 0);
   EXPECT_EQ(data->PlayerData->GoldNum(), 20);
 }
 
@@ -399,6 +469,12 @@ TEST_F(OrderPanelsTest, TheCategoryPanelShowsTheFamilyTheProducersAndTheChosenIt
   EXPECT_LT(panel->moveParent->localScale.x, 1.f) << "the show animation starts again";
   Settle(0.4f);
   EXPECT_FLOAT_EQ(panel->moveParent->localScale.x, 1.f);
+
+  // "Comes from" follows what the producers yield, not the catalogue's own list: 10102 names
+  // none, yet both make the level it is merged from.
+  panel->InitState(10102);
+  EXPECT_EQ(panel->CategoryIDS, (std::vector<int32_t>{20101, 30100}));
+  EXPECT_EQ(panel->Producers().size(), 2u);
 }
 
 TEST_F(OrderPanelsTest, TheChestPanelShowsEverythingTheChestGives) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "tests/shell_boot/ShellWorld.h"
 #include "ui/UIMgr.h"
 #include "ui/UIPanel.h"
@@ -408,3 +410,37 @@ TEST_F(PanelTest, ABackdropStaysBeneathPanelsShownBeneathTheirSiblingsAfterIt) {
     if (auto* p = n->getComponent<UIPanel>()) order.push_back(p->TypeName);
   EXPECT_EQ(order, (Names{"BackdropPanel", "BeneathPanel", "OtherX"}));
 }
+
+namespace {
+
+// A panel whose template has a text, a plain node, and lacks what the code was renamed to.
+class PartsPanel : public UIPanel {
+ public:
+  std::string ClassName() const override { return "PartsPanel"; }
+};
+
+TEST_F(PanelTest, RequiredPartsAreFoundOrNamedLoudly) {
+  PanelFactory::Register<PartsPanel>("PartsPanel");
+  json t = instant("PopUp");
+  json label = node("label", 0, 0);
+  label["text"] = {{"text", "hi"}};
+  t["children"] = json::array({node("window", 0, 0, json::array({label, node("plain", 0, 0)}))});
+  world.addTemplate("PartsPanel", t);
+  auto* p = dynamic_cast<PartsPanel*>(ui->getPanel("PartsPanel"));
+  ASSERT_NE(p, nullptr);
+
+  eng::LogCapture log;
+  EXPECT_EQ(p->Require("window/plain"), p->Find("window/plain"));
+  ASSERT_NE(p->Require<eng::Text>("window/label"), nullptr);
+  EXPECT_EQ(p->Require<eng::Text>("window/label")->text(), "hi");
+  EXPECT_FALSE(log.contains("PartsPanel")) << "nothing to say about parts that are there";
+
+  EXPECT_EQ(p->Require("window/Text"), nullptr);
+  EXPECT_TRUE(log.contains(spdlog::level::err, "template PartsPanel has no node window/Text"));
+  EXPECT_EQ(p->Require<eng::Text>("window/plain"), nullptr);
+  EXPECT_TRUE(log.contains("template PartsPanel: node window/plain has no eng::Text"));
+  EXPECT_EQ(p->Require<eng::Image>("window/gone"), nullptr);
+  EXPECT_TRUE(log.contains("template PartsPanel has no node window/gone"));
+}
+
+}  // namespace

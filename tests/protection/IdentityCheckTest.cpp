@@ -58,6 +58,10 @@ TEST(IdentityCheckTest, AnAdultPassesAndIsNeverAskedAgain) {
   CheckWorld c("idc_adult");
   ASSERT_NE(c.p, nullptr);
   std::vector<std::string> keyEvents;
+  // The hook holds this test's list: it goes with the list however the test ends.
+  struct HookGoes {
+    ~HookGoes() { addictionData::onAdultVerified = nullptr; }
+  } hookGoes;
   addictionData::onAdultVerified = [&](const std::string& n, int v, int i) {
     keyEvents.push_back(n + ":" + std::to_string(v) + ":" + std::to_string(i));
   };

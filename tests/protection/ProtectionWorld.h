@@ -17,7 +17,9 @@
 #include "engine/platform/Http.h"
 #include "protection/AntiAddictionMgr.h"
 #include "protection/IdentityCheck.h"
+#include "shell/ProtectionWiring.h"
 #include "tests/shell_boot/ShellWorld.h"
+#include "ui/Panels.h"
 #include "ui/ProtectionPanels.h"
 
 namespace protection_test {
@@ -135,7 +137,8 @@ class ProtectionWorld {
   explicit ProtectionWorld(const std::string& name, shell_test::WorldOptions opt = {}) : world(name, opt) {
     eng::services().http = &http;
     world.clock().setLocalOffsetSeconds(8 * 3600);  // Beijing
-    RegisterProtectionPanels();
+    RegisterPanels();
+    ProtectionWiring::Connect();
     for (const char* t : {"CertifictionPanel", "WarningPanel", "PrivacyPanel"})
       fs::copy_file(fs::path(PETALUNE_SOURCE_DIR) / "assets/Prefebs/UI" / (std::string(t) + ".json"),
                     world.resDir() / "Prefebs/UI" / (std::string(t) + ".json"));

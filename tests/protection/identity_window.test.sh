@@ -21,6 +21,8 @@ server_pid=
 cleanup() {
   [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
   [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
+  # A game told to go still saves into its data folder: the folder goes once it has gone.
+  [ -z "$pid" ] || wait "$pid" 2>/dev/null || true
   [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
@@ -52,7 +54,7 @@ port=$(cat "$work/port")
 sets=(--set protectionForceOn=1 --set "identityCheckHost=http://127.0.0.1:$port" --set "identitySignKey=$key")
 
 # The window, as a player starts it: no script, real time.
-"$game" --data-dir "$work/data" --language ChineseSimplified "${sets[@]}" 2>"$work/window.err" &
+"$game" --data-dir "$work/data" --language ChineseSimplified --log-level debug "${sets[@]}" 2>"$work/window.err" &
 pid=$!
 size_known() { grep -q 'window [0-9]* x [0-9]* on a desktop of' "$work/window.err"; }
 wait_for 10 size_known || fail "no \"window W x H on a desktop of ...\" line in the log"
@@ -127,10 +129,14 @@ PY
 }
 
 click() { xdotool mousemove --window "$wid" "$1" "$2" sleep 0.05 click 1 sleep 0.2; }
+# A key typed before the field has the focus would be lost (a loaded machine may take a while).
+focused() { grep -q "text field $1 has the keyboard focus" "$work/window.err"; }
 click "$nx" "$ny"
+wait_for 10 focused nameInput || fail "the name field never took the keyboard focus"
 xdotool type --delay 80 "$name"
 sleep 0.3
 click "$ix" "$iy"
+wait_for 10 focused idInput || fail "the ID field never took the keyboard focus"
 xdotool type --delay 40 "$id"
 sleep 0.3
 shot "$work/typed.png"

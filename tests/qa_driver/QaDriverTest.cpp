@@ -365,6 +365,22 @@ TEST(QaDriverTest, InteractiveSessionsAnswerEveryLineAndGoOnAfterAFailure) {
   EXPECT_EQ(host.frames, 2);  // nothing after quit
 }
 
+TEST(QaDriverTest, ALineNestedTooDeepIsRefusedAndTheSessionGoesOn) {
+  FakeHost host;
+  const std::string deep = std::string(200'000, '[') + std::string(200'000, ']');
+  std::istringstream in("{\"op\":\"frames\",\"n\":" + deep + "}\n{\"op\":\"frames\",\"n\":1}\n");
+  std::ostringstream out;
+  QaDriver driver(host);
+  EXPECT_EQ(driver.runInteractive(in, out), 0);
+  std::istringstream answers(out.str());
+  std::vector<json> lines;
+  for (std::string l; std::getline(answers, l);) lines.push_back(json::parse(l));
+  ASSERT_EQ(lines.size(), 2u) << out.str().substr(0, 200);
+  EXPECT_EQ(lines[0], (json{{"ok", false}, {"error", "line 1: not a script line: nested deeper than 64 levels"}}));
+  EXPECT_EQ(lines[1], (json{{"ok", true}}));
+  EXPECT_EQ(host.frames, 1);
+}
+
 TEST(QaDriverTest, AnInteractiveSessionWhoseInputEndsLeavesAsThePlayerWould) {
   FakeHost host;
   std::istringstream in("{\"op\":\"frames\",\"n\":1}\n");

@@ -74,6 +74,17 @@ TEST(ItemRules, LookupsAndTheirFallbacks) {
   EXPECT_EQ(rules.SpeciesRules()[1].first, 104);
 }
 
+TEST(ItemRules, AnItemComesFromTheProducersThatYieldItsFamilyAtItsLevelOrBelow) {
+  ItemRules rules(kCatalogue);
+  // 20101 yields 10101 and 10102, 20102, 20103 and the one-shot 20301 yield 10101, the chest
+  // 20201 yields 10401.
+  EXPECT_EQ(rules.GetItemSourceIds(10101), (std::vector<int32_t>{20101, 20102, 20103, 20301}));
+  EXPECT_EQ(rules.GetItemSourceIds(10103), (std::vector<int32_t>{20101, 20102, 20103, 20301})) << "merged up from level 1";
+  EXPECT_EQ(rules.GetItemSourceIds(10401), (std::vector<int32_t>{20201}));
+  EXPECT_TRUE(rules.GetItemSourceIds(20101)->empty()) << "nothing yields a producer";
+  EXPECT_FALSE(rules.GetItemSourceIds(424242).has_value());
+}
+
 TEST(ItemRules, MissingOrBrokenCatalogueLeavesItUnloaded) {
   for (const char* text : {"", "{not json", "{}"}) {
     ItemRules rules{std::string(text)};

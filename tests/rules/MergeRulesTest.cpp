@@ -60,6 +60,19 @@ TEST_F(MergeRules, NoEnergyOpensTheEnergyPanelInsteadOfProducing) {
   EXPECT_EQ(cells()->GetDatasNum(10401), 0);
 }
 
+TEST_F(MergeRules, AProducerTapOnAFullBoardSaysSoAndKeepsStockAndEnergy) {
+  StartBoard();
+  Put({0, 0}, 20101);
+  for (int32_t x = 0; x < CellDataMgr::kColumns; ++x)
+    for (int32_t y = 0; y < CellDataMgr::kRows; ++y)
+      if (cells()->IsNullData({x, y})) Put({x, y}, 10401);
+  Tap({0, 0});
+  Tap({0, 0});
+  EXPECT_TRUE(panels().Called("ShowBoardFull"));
+  EXPECT_EQ(cells()->GetCellData({0, 0})->CurStock, 2);
+  EXPECT_EQ(player()->StrengthNum(), 100);
+}
+
 struct DropCase {
   const char* name;
   int32_t dragged;

@@ -104,7 +104,7 @@ class RulesTest : public ::testing::Test {
     std::filesystem::remove_all(dir);
   }
 
-  // The game data, built as GlobalData::Init does but from the fixture texts.
+  // The game data, built as InitGameData does but from the fixture texts.
   void MakeData(const std::string& layout = "{}") {
     data = std::make_unique<GlobalData>();
     data->ItemRules = std::make_shared<ItemRules>(kCatalogue);

@@ -61,6 +61,23 @@ TEST(LoadingPanelTemplate, CoversEveryLayerClosesAndOpensOnlyWhenDismissed) {
   }
   EXPECT_FALSE(UIPanelMgr::Instance().HasPanel("LoadingPanel"));
   EXPECT_GE(frames, 30) << "the curtain went away without playing its opening";
+
+  // Told to open while it is still closing: it closes fully first, then opens.
+  panel = dynamic_cast<LoadingPanel*>(mgr->getPanel("LoadingPanel"));
+  ASSERT_NE(panel, nullptr);
+  mgr->ShowPanel(panel);
+  world.frames(5, 1 / 60.f);
+  ASSERT_FALSE(panel->showAnimComplete) << "the curtain should still be closing";
+  panel->PlayDismiss();
+  int closedAt = -1, goneAt = -1;
+  for (int f = 0; f < 240 && goneAt < 0; ++f) {
+    world.frame(1 / 60.f);
+    if (!UIPanelMgr::Instance().HasPanel("LoadingPanel")) goneAt = f;
+    else if (closedAt < 0 && panel->showAnimComplete) closedAt = f;
+  }
+  ASSERT_GE(closedAt, 0) << "the curtain went away before it had closed";
+  ASSERT_GE(goneAt, 0);
+  EXPECT_GE(goneAt - closedAt, 30) << "the opening did not play after the close";
 }
 
 }  // namespace

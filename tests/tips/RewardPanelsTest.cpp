@@ -2,6 +2,9 @@
 // notice panels.
 #include "tests/tips/TipsFixture.h"
 
+#include "engine/ui/HitTest.h"
+#include "engine/ui/NodeDump.h"
+
 #include "monetisation/ADSStateManager.h"
 
 namespace tips_test {
@@ -47,6 +50,31 @@ TEST_F(RewardPanelsTest, RewardsFillRowsOfThree) {
     }
     p->DestroyPanel();
     Step();
+  }
+}
+
+TEST_F(RewardPanelsTest, ConsumablesShowWhatTheyGiveWithTheCountersIconAndItemsShowThemselves) {
+  struct Case {
+    int32_t id, count;
+    const char* picture;  // resource path
+    const char* text;
+  };
+  const Case cases[] = {
+      {20402, 2, "UI/Common/icon_diamond", "+10"}, {20301, 3, "UI/Common/icon_coin", "+15"},
+      {20201, 1, "UI/Common/icon_energy", "+3"},   {20101, 4, "UI/Common/icon_star", "+8"},
+      {10401, 3, nullptr, "x3"},
+  };
+  std::vector<SimpleItemData> rewards;
+  for (const Case& c : cases) rewards.push_back({c.id, c.count});
+  RewardPanel* p = OpenReward(rewards);
+  ASSERT_NE(p, nullptr);
+  auto cells = p->cells();
+  ASSERT_EQ(cells.size(), std::size(cases));
+  for (size_t i = 0; i < cells.size(); ++i) {
+    SCOPED_TRACE(cases[i].id);
+    EXPECT_EQ(Txt(cells[i]->count), cases[i].text);
+    std::string want = cases[i].picture ? cases[i].picture : "Icons/" + rules()->GetItemRule(cases[i].id)->icon;
+    EXPECT_EQ(cells[i]->icon->picture(), assets->loadPicture(want));
   }
 }
 
@@ -160,7 +188,8 @@ TEST_F(LevelPanelTest, AFullBarShowsTheClaimableButtonAndOverflowingExperience) 
   EXPECT_EQ(p->LevelUpBtn->getComponent<eng::Image>()->picture(), p->levelBtnSp[0]);
   auto cells = p->cells();
   ASSERT_EQ(cells.size(), 2u);
-  EXPECT_EQ(Txt(cells[0]->count), "x2");
+  EXPECT_EQ(Txt(cells[0]->count), "+4");  // two stars of 2 experience each
+  EXPECT_EQ(Txt(cells[1]->count), "x2");
 }
 
 TEST_F(LevelPanelTest, APartlyFilledBarCannotBeClaimed) {
@@ -218,6 +247,28 @@ TEST_F(LevelPanelTest, ClaimingOpensTheRewardsAndShowsTheNextLevel) {
   EXPECT_EQ(player()->getGiftCount(), gifts + 2);
 }
 
+TEST_F(LevelPanelTest, AClaimCelebratesTheNewLevelAndPastTheGuideThePanelMakesWayForTheRewards) {
+  PlayerSaving::setInteger("TutorIndex", 22);
+  player()->AddExp(100);
+  LevelRewardPanel* p = Open();
+  Press(p->LevelUpBtn);
+  StepSeconds(0.5f);
+  auto* party = Panel<LevelUpPanel>("LevelUpPanel");
+  ASSERT_NE(party, nullptr);
+  EXPECT_TRUE(IsShown("LevelUpPanel"));
+  EXPECT_EQ(Txt(party->title), "Level 2!");
+  EXPECT_EQ(Txt(party->levelLbl), "2");
+  EXPECT_FALSE(IsShown("LevelRewardPanel")) << "left open it shows level 2 greyed behind the rewards";
+  auto* reward = Panel<RewardPanel>("RewardPanel");
+  ASSERT_TRUE(IsShown("RewardPanel"));
+  // The celebration takes no touch: a player who taps on at once collects.
+  eng::Node* collect = reward->Find("window/collectBtn");
+  eng::Vec2 at = eng::topLeftToCanvas(eng::nodeCenterTopLeft(*collect, *ui->canvas()), *ui->canvas());
+  EXPECT_EQ(eng::hitTest(*ui->canvas(), at).node, collect);
+  StepSeconds(LevelUpPanel::kStay);
+  EXPECT_FALSE(IsShown("LevelUpPanel"));
+}
+
 TEST_F(LevelPanelTest, ClosingAtGuideStep20ReportsIt) {
   LevelRewardPanel* p = Open();
   PlayerSaving::setInteger("TutorIndex", 20);
@@ -237,8 +288,10 @@ TEST_F(PromptPanelsTest, EnergyForDiamondsNeedsTenOfThem) {
   Press(diamondBtn);
   EXPECT_EQ(player()->DiamondsNum(), 9);
   EXPECT_EQ(player()->StrengthNum(), 0);
+  EXPECT_TRUE(IsShown("DiamondsShortPanel"));
   player()->AddMonetart(MoneyType::diamondsMoney, 0, 1, false);
-  Press(diamondBtn);
+  Press(diamondBtn);  // asks
+  Press(diamondBtn);  // confirmed
   EXPECT_EQ(player()->DiamondsNum(), 0);
   EXPECT_EQ(player()->StrengthNum(), 100);
   EXPECT_TRUE(IsShown("MoreEnergyPanel"));

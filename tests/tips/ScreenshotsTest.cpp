@@ -4,6 +4,7 @@
 #include "tests/tips/TipsFixture.h"
 
 #include "common/TaskData.h"
+#include "orders/TaskMgr.h"
 
 namespace tips_test {
 namespace {
@@ -65,6 +66,17 @@ TEST_P(TipsScreenshots, TheTipsBarInEachVariant) {
     Step();
     Look(s.name, tips->node());
   }
+  // The refill's question, and selling what an order needs.
+  Press(tips->skipBtn);
+  Look("tips_refill_asks", tips->node());
+  auto* orders = world->addRoot("TaskMgr")->addComponent<TaskMgr>();
+  orders->taskNeedItemDict[10410] = 1;
+  cells()->SellData(at);
+  Put(at, 10410);
+  Describe(at);
+  Step();
+  Press(tips->sellBtn);
+  Look("tips_sell_needed", tips->node());
   gamePanels.ShowTaskCompleteWindow(TaskData{"1002", "role2", "10701:1|10401:2", "", "TXT_Task_Talk_1002"});
   StepSeconds(0.3f);
   Look("tips_order_ready", tips->taskCompleteTips);
@@ -82,6 +94,14 @@ TEST_P(TipsScreenshots, TheRewardAndPromptPanels) {
   ui->ShowPanel(level);
   StepSeconds(0.4f);
   Look("level", level->node());
+  // A claim: the celebration over the rewards.
+  player()->AddExp(100);
+  level->InitWindow();
+  Press(level->LevelUpBtn);
+  StepSeconds(0.5f);
+  Look("level_up", Panel<UIPanel>("LevelUpPanel")->node());
+  StepSeconds(3.f);
+  Panel<RewardPanel>("RewardPanel")->DestroyPanel();
   ui->hidePanel(level);
 
   gamePanels.ShowMergeNewContainerPanel(10104);
@@ -92,6 +112,15 @@ TEST_P(TipsScreenshots, TheRewardAndPromptPanels) {
   gamePanels.ShowMoreEnergyPanel();
   StepSeconds(0.4f);
   Look("energy", Panel<UIPanel>("MoreEnergyPanel")->node());
+  eng::Node* buy = Panel<UIPanel>("MoreEnergyPanel")->node()->findPath("MoveParent/window/diamondBtn");
+  Press(buy);
+  Look("energy_asks", Panel<UIPanel>("MoreEnergyPanel")->node());
+  StepSeconds(3.5f);
+  player()->ReduceMonetart(MoneyType::diamondsMoney, 0, player()->DiamondsNum());
+  Press(buy);
+  StepSeconds(0.4f);
+  Look("diamonds_short", Panel<UIPanel>("DiamondsShortPanel")->node());
+  ui->hidePanel(Panel<UIPanel>("DiamondsShortPanel"));
   // The notice over it, as a missing video leaves it.
   Press(Panel<UIPanel>("MoreEnergyPanel")->node()->findPath("MoveParent/window/adBtn"));
   StepSeconds(0.3f);

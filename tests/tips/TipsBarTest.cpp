@@ -4,11 +4,23 @@
 
 #include "common/TaskData.h"
 #include "monetisation/ADSStateManager.h"
+#include "orders/TaskMgr.h"
+#include "ui/PanelParts.h"
+#include "ui/ShopPanel.h"
 
 namespace tips_test {
 namespace {
 
 class TipsBarTest : public TipsWorld {};
+
+// Every text shown on a button, in tree order.
+std::vector<std::string> Texts(eng::Node* n) {
+  std::vector<std::string> out;
+  n->visit([&](eng::Node& c) {
+    if (auto* t = c.getComponent<eng::Text>()) out.push_back(t->text());
+  });
+  return out;
+}
 
 TEST_F(TipsBarTest, EachKindOfItemShowsItsVariantButtonsAndTexts) {
   struct Case {
@@ -99,10 +111,13 @@ TEST_F(TipsBarTest, UnlockingSpendsTheDiamondsOnlyWhenThePlayerHasThem) {
   EXPECT_EQ(player()->DiamondsNum(), 19);
   EXPECT_EQ(cells()->GetCellData({0, 0})->ShowType, ShowType::Unlock);
   EXPECT_TRUE(Shown(tips->unlockBtn));
-  EXPECT_FALSE(IsShown("PopPanel"));
+  EXPECT_TRUE(IsShown("DiamondsShortPanel"));
+  Panel<UIPanel>("DiamondsShortPanel")->ClickHideBtn();
+  StepSeconds(0.3f);
 
   player()->AddMonetart(MoneyType::diamondsMoney, 0, 1, false);
-  Press(tips->unlockBtn);
+  Press(tips->unlockBtn);  // asks
+  Press(tips->unlockBtn);  // confirmed
   EXPECT_EQ(player()->DiamondsNum(), 0);
   EXPECT_EQ(cells()->GetCellData({0, 0})->ShowType, ShowType::Normal);
   // Refilled for the now open producer: it cannot be sold, so only the category button.
@@ -112,15 +127,17 @@ TEST_F(TipsBarTest, UnlockingSpendsTheDiamondsOnlyWhenThePlayerHasThem) {
 }
 
 TEST_F(TipsBarTest, SkippingARefillChargesForTheTimeLeftAndRefillsTheProducer) {
-  Put({4, 4}, 10104);  // 15 units, 45 s each, skip 12
+  Put({4, 4}, 10104);  // 36 units, 25 s each, skip 11
   Drain({4, 4});
-  world->clock().advance(375.0);  // 300 of 675 s left
+  world->clock().advance(600.0);  // 300 of 900 s left
   player()->AddMonetart(MoneyType::diamondsMoney, 0, 50 - player()->DiamondsNum(), false);
   Describe({4, 4});
   ASSERT_TRUE(Shown(tips->skipBtn));
+  EXPECT_EQ(Txt(tips->skipContent), "4");  // the price on the button is the price paid
   Press(tips->skipBtn);
-  EXPECT_EQ(player()->DiamondsNum(), 50 - 6);  // ceil(300 / 675 × 12)
-  EXPECT_EQ(cells()->GetCellData({4, 4})->CurStock, 5);
+  Press(tips->skipBtn);
+  EXPECT_EQ(player()->DiamondsNum(), 50 - 4);  // ceil(300 / 900 × 11)
+  EXPECT_EQ(cells()->GetCellData({4, 4})->CurStock, 12);
   EXPECT_FALSE(Shown(tips->emptyContainerTips));
   EXPECT_TRUE(Shown(tips->categoryBtn));
 }
@@ -142,7 +159,7 @@ TEST_F(TipsBarTest, TheFreeSpeedUpAsksForAVideoAndWithoutOneShowsTheNoticeOnly) 
 
   // Once a video was watched, the stored action runs: the refill comes speedup seconds sooner.
   tips->FreeStockCallBack();
-  EXPECT_EQ(cells()->GetCellData({4, 4})->RecoverAllTimeNode, due - 180 * 1000);
+  EXPECT_EQ(cells()->GetCellData({4, 4})->RecoverAllTimeNode, due - 150 * 1000);
 }
 
 TEST_F(TipsBarTest, ADrainedProducerKeepsTheEarlierSellActionButNeverCallsIt) {
@@ -208,6 +225,159 @@ TEST_F(TipsBarTest, TheFirstBannersHideFiresFiveSecondsAfterItsOwnSlideIn) {
   // The second scheduled hide runs on the banner that is already away.
   StepSeconds(3.0f);
   EXPECT_NEAR(banner->rect().anchoredPosition.x, -2000.f, 0.01f);
+}
+
+TEST_F(TipsBarTest, ARestingProducerCountsDownPricesItsRefillAndTheBarFollowsItsReturn) {
+  Index at{4, 4};
+  Put(at, 10104);  // 36 units × 25 s = 900 s, skip 11
+  Drain(at);
+  mgm->Recorder().selected = at;
+  Describe(at);
+  ASSERT_TRUE(Shown(tips->emptyContainerTips));
+  auto left = [&](const char* clock) { return panel_parts::Fill(L("UI_Tips_RestLeft"), clock); };
+  EXPECT_EQ(Txt(tips->emptyTitle), left("15:00"));
+  EXPECT_EQ(Txt(tips->skipContent), "11");
+  world->clock().advance(600.0);
+  Step();
+  EXPECT_EQ(Txt(tips->emptyTitle), left("05:00"));
+  EXPECT_EQ(Txt(tips->skipContent), "4");
+  world->clock().advance(299.5);
+  Step();
+  EXPECT_EQ(Txt(tips->emptyTitle), left("00:01"));  // rounded up, never 00:00 while resting
+  EXPECT_EQ(Txt(tips->skipContent), "1");
+
+  // Back: the bar describes the refilled producer without a tap.
+  world->clock().advance(1.0);
+  Step(2);
+  EXPECT_GT(cells()->GetCellData(at)->CurStock, 0);
+  EXPECT_FALSE(Shown(tips->emptyContainerTips));
+  EXPECT_TRUE(Shown(tips->cellTips));
+  EXPECT_EQ(Txt(tips->nameLbl), L(rules()->GetItemRule(10104)->name));
+
+  // A producer that is not selected any more leaves the bar alone when it comes back.
+  Drain(at);
+  Describe(at);
+  Put({1, 1}, 10102);
+  mgm->Recorder().selected = {1, 1};
+  Describe({1, 1});
+  world->clock().advance(901.0);
+  Step(2);
+  EXPECT_EQ(Txt(tips->nameLbl), L(rules()->GetItemRule(10102)->name));
+}
+
+TEST_F(TipsBarTest, DiamondButtonsAskOnceAndATapTwiceInARowSpends) {
+  struct Case {
+    const char* what;
+    std::function<eng::Node*()> open;  // shows the button, returns it
+    std::function<bool()> spent;
+  };
+  auto* energy = dynamic_cast<MoreEnergyPanel*>(ui->getPanel("MoreEnergyPanel"));
+  ASSERT_NE(energy, nullptr);
+  const Case cases[] = {
+      {"unlock", [&] { Put({0, 0}, 10104, ShowType::Unlock); Describe({0, 0}); return tips->unlockBtn; },
+       [&] { return cells()->GetCellData({0, 0})->ShowType == ShowType::Normal; }},
+      {"refill", [&] { Put({4, 4}, 10104); Drain({4, 4}); Describe({4, 4}); return tips->skipBtn; },
+       [&] { return cells()->GetCellData({4, 4})->CurStock > 0; }},
+      {"energy", [&] { ui->ShowPanel(energy); Step(20); return energy->Find("window/diamondBtn"); },
+       [&] { return player()->StrengthNum() >= 150; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    player()->AddMonetart(MoneyType::diamondsMoney, 0, 100 - player()->DiamondsNum(), false);
+    player()->ReduceStrength(player()->StrengthNum() - 50);
+    eng::Node* btn = c.open();
+    Step(2);  // the labels take their language
+    std::vector<std::string> before = Texts(btn);
+    Press(btn);
+    EXPECT_EQ(player()->DiamondsNum(), 100);
+    EXPECT_FALSE(c.spent());
+    auto asked = Texts(btn);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), L("UI_Tips_Confirm")), asked.end());
+    // A press long after the question asks again instead of spending.
+    StepSeconds(3.5f);
+    EXPECT_EQ(Texts(btn), before);
+    Press(btn);
+    EXPECT_FALSE(c.spent());
+    Press(btn);
+    EXPECT_TRUE(c.spent());
+    EXPECT_LT(player()->DiamondsNum(), 100);
+  }
+}
+
+TEST_F(TipsBarTest, TooFewDiamondsSaysHowManyAndWhereMoreComeFrom) {
+  player()->ReduceMonetart(MoneyType::diamondsMoney, 0, player()->DiamondsNum());
+  player()->AddMonetart(MoneyType::diamondsMoney, 0, 3, false);
+  auto* energy = dynamic_cast<MoreEnergyPanel*>(ui->getPanel("MoreEnergyPanel"));
+  ui->ShowPanel(energy);
+  Step(20);
+  int32_t strength = player()->StrengthNum();
+  Press(energy->Find("window/diamondBtn"));
+  EXPECT_EQ(player()->StrengthNum(), strength);
+  EXPECT_EQ(player()->DiamondsNum(), 3);
+  auto* shortPanel = Panel<DiamondsShortPanel>("DiamondsShortPanel");
+  ASSERT_NE(shortPanel, nullptr);
+  EXPECT_TRUE(IsShown("DiamondsShortPanel"));
+  EXPECT_EQ(Txt(shortPanel->des), "This needs 10 diamonds; you have 3.");
+  // The game has a shop: the panel leads there, to the diamonds.
+  EXPECT_TRUE(Shown(shortPanel->shopBtn));
+  EXPECT_FALSE(Shown(shortPanel->Find("window/okBtn")));
+  EXPECT_EQ(Txt(shortPanel->hint), L("UI_Diamonds_ShopHint"));
+
+  // The board's own payments report through the rules.
+  Put({4, 4}, 10104);
+  Drain({4, 4});
+  Describe({4, 4});
+  Press(tips->skipBtn);
+  EXPECT_TRUE(gamePanels.Called("ShowDiamondsShort 11 3"));
+  EXPECT_EQ(Txt(shortPanel->des), "This needs 11 diamonds; you have 3.");
+
+  Press(shortPanel->shopBtn);
+  Step(20);
+  auto* shop = Panel<ShopPanel>("ShopPanel");
+  ASSERT_NE(shop, nullptr);
+  EXPECT_TRUE(IsShown("ShopPanel"));
+  EXPECT_FALSE(IsShown("DiamondsShortPanel"));
+  EXPECT_EQ(shop->tab(), ShopPanel::Tab::Offers);
+  EXPECT_EQ(shop->reason(), "diamonds_short");
+}
+
+TEST_F(TipsBarTest, TheButtonUnderTheLeavingBannerIgnoresTapsForHalfASecond) {
+  Put({1, 1}, 10102);
+  Describe({1, 1});
+  eng::Node* banner = tips->taskCompleteTips;
+  tips->InitTaskCompleteWindow(TaskData{"7001", "role1", "10401:1", "", "TXT_Task_Talk_1001"});
+  StepSeconds(0.3f);
+  ASSERT_NEAR(banner->rect().anchoredPosition.x, -63.f, 0.01f);
+  int frames = 0;
+  while (banner->rect().anchoredPosition.x > -63.5f && frames++ < 600) Step();
+  // The band has just started to leave: a tap meant for it lands on "Sell".
+  Press(tips->sellBtn);
+  EXPECT_FALSE(cells()->IsNullData({1, 1}));
+  StepSeconds(0.5f);
+  Press(tips->sellBtn);
+  EXPECT_FALSE(cells()->IsNullData({1, 1}));
+  StepSeconds(0.25f);  // 0.75 s after it started to leave
+  Press(tips->sellBtn);
+  EXPECT_TRUE(cells()->IsNullData({1, 1}));
+}
+
+TEST_F(TipsBarTest, SellingAnItemAnOrderNeedsAsksFirst) {
+  auto* orders = world->addRoot("TaskMgr")->addComponent<TaskMgr>();
+  ASSERT_EQ(TaskMgr::Instance, orders);
+  orders->taskNeedItemDict[10102] = 1;
+  Put({1, 1}, 10102);
+  Put({2, 2}, 10410);  // no order needs it: sold at the first press
+  Describe({2, 2});
+  Press(tips->sellBtn);
+  EXPECT_TRUE(cells()->IsNullData({2, 2}));
+
+  Describe({1, 1});
+  Press(tips->sellBtn);
+  EXPECT_FALSE(cells()->IsNullData({1, 1}));
+  EXPECT_EQ(Txt(tips->descriptionLbl), L("UI_Tips_SellNeeded"));
+  EXPECT_EQ(Txt(tips->sellBtn->find("label")->getComponent<eng::Text>()), L("UI_Tips_SellAnyway"));
+  Press(tips->sellBtn);
+  EXPECT_TRUE(cells()->IsNullData({1, 1}));
 }
 
 TEST_F(TipsBarTest, TheBarStaysBeneathThePanelsOfItsLayer) {

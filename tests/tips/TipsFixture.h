@@ -27,6 +27,7 @@
 #include "engine/ui/Text.h"
 #include "progression/PlayerData.h"
 #include "tests/shell_boot/ShellWorld.h"
+#include "ui/Panels.h"
 #include "ui/LanaguageManager.h"
 #include "ui/MainSceneTipsPanel.h"
 #include "ui/PopPanel.h"
@@ -103,7 +104,7 @@ class TipsWorld : public ::testing::Test {
     gamePanels.Clear();
     EventDispatcher::Register(EventName::TutorEvent, this, [this] { ++tutorEvents; });
 
-    RegisterTipsAndPromptPanels();
+    RegisterPanels();
     tips = dynamic_cast<MainSceneTipsPanel*>(ui->getPanel("MainSceneTipsPanel"));
     ASSERT_NE(tips, nullptr);
     tips->InitWindow(-1, true, false, {}, {}, {}, {});

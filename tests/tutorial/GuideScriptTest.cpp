@@ -1,6 +1,7 @@
 #include "tests/tutorial/TutorFixture.h"
 #include "tutorial/GuideScript.h"
 #include "ui/MainScenePanel.h"
+#include "ui/Panels.h"
 
 namespace tutor_test {
 namespace {
@@ -11,9 +12,7 @@ class GuideScriptTest : public TutorWorld {
 
   void SetUp() override {
     TutorWorld::SetUp();
-    HudPanels::Register();
-    RegisterTipsAndPromptPanels();
-    RegisterOrderPanels();
+    RegisterPanels();
     data->PlayerData->AddGift({10101});
     data->PlayerData->AddGift({10101});
     ui->ShowPanel(ui->getPanel("MainScenePanel"));
@@ -93,8 +92,14 @@ TEST_F(GuideScriptTest, TheEventsBeforeThePauseStepsLeaveTheScreenFreeTheOthersB
     const bool pause = n == 7 || n == 14 || n == 16 || n == 19;
     EXPECT_EQ(tutor->OnScreen().blocked, !pause) << "event before step " << n;
     EXPECT_FALSE(tutor->OnScreen().opening) << "the step's overlay goes: " << n;
-    EXPECT_TRUE(guide->needShowTutor);
-    EXPECT_FLOAT_EQ(guide->tutorDelay, 0.6f);
+    if (pause) {
+      // Passed at once: the next action may come within a moment and is asked of the next step.
+      EXPECT_FALSE(guide->needShowTutor) << n;
+      EXPECT_EQ(Saved(), n + 1) << n;
+    } else {
+      EXPECT_TRUE(guide->needShowTutor);
+      EXPECT_FLOAT_EQ(guide->tutorDelay, 0.6f);
+    }
   }
   // A pause step shows nothing, blocks nothing, and stores the next index.
   At(14);
@@ -103,6 +108,30 @@ TEST_F(GuideScriptTest, TheEventsBeforeThePauseStepsLeaveTheScreenFreeTheOthersB
   EXPECT_EQ(Saved(), 15);
   EXPECT_FALSE(tutor->OnScreen().step);
   EXPECT_FALSE(tutor->OnScreen().blocked);
+}
+
+// A quick player does the screen's next thing a moment after the step before a pause step
+// ended: its sender looks at the saved index as it stands then, and the guide goes on.
+TEST_F(GuideScriptTest, AQuickPlayerAfterAPauseStepStillMovesTheGuideOn) {
+  struct Case {
+    int pause;
+    int sendsAt;  // the saved index the next action's sender asks for (0: any)
+    const char* action;
+  };
+  for (Case c : {Case{7, 0, "closes the new-producer panel"}, Case{14, 0, "finishes the first stage"},
+                 Case{16, 17, "takes the stage reward's items"}, Case{19, 20, "closes the level panel"}}) {
+    for (int quickFrames : {1, 6, 18, 60, 180}) {
+      SCOPED_TRACE(std::string(c.action) + " after " + std::to_string(quickFrames) + " frames");
+      Subscribe();
+      At(c.pause);
+      EventDispatcher::Send(EventName::TutorEvent);  // the step before the pause step is done
+      Run(quickFrames);
+      if (c.sendsAt == 0 || Saved() == c.sendsAt) EventDispatcher::Send(EventName::TutorEvent);
+      Run(200);
+      EXPECT_EQ(Saved(), c.pause + 2) << "the step after the pause step was shown (or left to the player)";
+      EXPECT_FALSE(guide->needShowTutor);
+    }
+  }
 }
 
 TEST_F(GuideScriptTest, AnEventWhileAStepIsPendingShowsTheSameStepLater) {

@@ -25,7 +25,6 @@
 #include "tests/shell_boot/ShellWorld.h"
 #include "tutorial/TutorDIalogue.h"
 #include "tutorial/TutorMgr.h"
-#include "ui/HudPanels.h"
 #include "ui/LanaguageManager.h"
 #include "ui/OrderPanels.h"
 #include "ui/PromptPanels.h"

@@ -7,7 +7,10 @@ show nothing it does what the screen asks, finding the panels by name: it closes
 new-producer panel, opens the order list, takes the reward panel's items and closes the level
 panel. It ends when the guide is over.
 
-  guide_player.py GAME DATA_DIR [--language ID] [--shots DIR] [--checks] [--stop-at N]
+  guide_player.py GAME DATA_DIR [--language ID] [--pace S] [--shots DIR] [--checks] [--stop-at N]
+
+--pace S waits S seconds of game time after each change before acting, as a player who taps
+within 0.1 s of what appears (mid-animation, during a countdown) or one who waits a few seconds.
 
 --checks also tries what the guide must refuse (a tap on another producer in step 8, a drag
 elsewhere in step 3, a tap while the blocker is up) and fails if any of it changes the game.
@@ -100,10 +103,10 @@ def demanded(tree, panel):
     return out
 
 
-def finish_stage(g, acted):
+def finish_stage(g, acted, pace):
     """Step 14 leaves the rest of the first stage to the player: deliver what is ready, merge
     towards what the orders show, otherwise tap the producer, as the screen shows them."""
-    for _ in range(120):
+    for _ in range(240):
         d = g.dump()
         if d["tutorIndex"] != 15 or d["guide"]["step"] is not None:
             return
@@ -112,17 +115,17 @@ def finish_stage(g, acted):
         if d["orders"]["ready"]:
             if "TaskPanel" not in panels:
                 g.op(op="tap", node=find_node(tree, "MiniTaskPanel", "OrderTrans"))
-                g.op(op="wait", seconds=0.5)
+                g.op(op="wait", seconds=pace or 0.5)
                 tree = g.nodes()
             btn = find_node(tree, "TaskPanel", "CompletedBtn")
             if btn:
                 g.op(op="tap", node=btn)
                 acted.append("TaskPanel.CompletedBtn")
-            g.op(op="wait", seconds=2)
+            g.op(op="wait", seconds=pace or 2)
             continue
         if "TaskPanel" in panels:
             g.op(op="tap", node=find_node(tree, "TaskPanel", "CloseBtn"))
-            g.op(op="wait", seconds=0.5)
+            g.op(op="wait", seconds=pace or 0.5)
             continue
         wants = demanded(tree, "MiniTaskPanel")
         free = {}
@@ -145,8 +148,8 @@ def finish_stage(g, acted):
             acted.append("produce")
         else:
             fail("step 14: no order ready, nothing to merge and no producer")
-        g.op(op="wait", seconds=0.6)
-    fail("step 14: the first stage is not finished after 120 moves")
+        g.op(op="wait", seconds=pace or 0.6)
+    fail("step 14: the first stage is not finished after 240 moves")
 
 
 def centre(rect):
@@ -213,7 +216,8 @@ def play(args, game=None):
     acted, shots, checked, texts = [], set(), set(), {}
     free_done = set()
     missing = 0
-    for _ in range(4000):
+    waited_for = None
+    for _ in range(8000):
         d = g.dump()
         guide = d.get("guide")
         if guide is None:
@@ -234,6 +238,11 @@ def play(args, game=None):
                 shots.add(step)
                 g.op(op="wait", seconds=0.4)  # the box grows in
                 g.op(op="screenshot", path="%s/guide_%s_%02d.png" % (args.shots, args.language or "default", step))
+            if args.pace and waited_for != ("step", step):
+                # The step just appeared: act `pace` seconds later, then look again.
+                waited_for = ("step", step)
+                g.op(op="wait", seconds=args.pace)
+                continue
             rect, hand = guide["opening"], guide["hand"]
             texts[step] = guide["text"]
             if args.checks and step not in checked:
@@ -262,16 +271,23 @@ def play(args, game=None):
                     if len(g.dump()["player"]["gifts"]) != len(before["player"]["gifts"]) - 1:
                         fail("a tap through the blocker handed out another gift")
             acted.append(step)
-            g.op(op="frames", n=6)
+            g.op(op="frames", n=2 if args.pace else 6)
             continue
-        # The steps that show nothing are 7, 14, 16 and 19: on screen once the saved index is past them.
-        if step is None and not guide["blocked"] and index in (8, 15, 17, 20) and index not in free_done:
+        # The steps that show nothing are 7, 14, 16 and 19: the screen is free. A patient player
+        # waits until the saved index is past them; a quick one (--pace) does the screen's next
+        # thing as soon as it shows.
+        free = index in (8, 15, 17, 20) or (args.pace and index in (7, 8, 14, 15, 16, 17, 19, 20))
+        if step is None and not guide["blocked"] and free and index not in free_done:
             # A step that shows nothing: do what the screen asks.
             panels = d.get("panels", [])
             tree = None
             for panel, button in (("MergeNewContainerPanel", "okBtn"), ("RewardPanel", "collectBtn"),
                                   ("LevelRewardPanel", "closeBtn")):
                 if panel in panels:
+                    if args.pace and waited_for != (panel, index):
+                        waited_for = (panel, index)
+                        g.op(op="wait", seconds=args.pace)
+                        break
                     tree = tree or g.nodes()
                     path = find_node(tree, panel, button)
                     if path:
@@ -281,17 +297,19 @@ def play(args, game=None):
             else:
                 if index == 15:
                     # The order list first, as the strip asks; then the rest of the stage.
+                    if args.pace:
+                        g.op(op="wait", seconds=args.pace)
                     tree = g.nodes()
                     path = find_node(tree, "MiniTaskPanel", "OrderTrans")
                     if path and "TaskPanel" not in panels:
                         g.op(op="tap", node=path)
                         acted.append("MiniTaskPanel.OrderTrans")
-                        g.op(op="wait", seconds=1)
+                        g.op(op="wait", seconds=args.pace or 1)
                     free_done.add(index)
-                    finish_stage(g, acted)
-            g.op(op="frames", n=10)
+                    finish_stage(g, acted, args.pace)
+            g.op(op="frames", n=2 if args.pace else 10)
             continue
-        g.op(op="frames", n=5)
+        g.op(op="frames", n=2 if args.pace else 5)
     else:
         fail("the guide did not end; last guide section %s at TutorIndex %s, panels %s" % (json.dumps(guide), index, d.get("panels")))
     d = g.dump()
@@ -335,13 +353,21 @@ def main():
     ap.add_argument("game")
     ap.add_argument("data")
     ap.add_argument("--language", default="")
-    ap.add_argument("--shots", default="")
+    ap.add_argument("--shots", default="", help="a folder for a screenshot of every step (made when missing)")
+    ap.add_argument("--pace", type=float, default=0, help="seconds to wait after each change before acting")
     ap.add_argument("--checks", action="store_true")
     ap.add_argument("--stop-at", type=int, default=0)
     ap.add_argument("--expect-restart", dest="expect_index", type=int, default=0,
                     help="check a restart after leaving the guide with this saved index")
     ap.add_argument("--texts", default="", help="the language file, for --expect-restart")
     args = ap.parse_args()
+    if args.shots:
+        try:
+            os.makedirs(args.shots, exist_ok=True)
+        except OSError as e:
+            raise SystemExit("FAIL: --shots %s: cannot make the folder for the screenshots: %s" % (args.shots, e.strerror))
+        # The game writes paths relative to the folder it was started in: give it the full one.
+        args.shots = os.path.abspath(args.shots)
     if args.expect_index:
         check_restart(args)
         print("restart: no guide, tips bar and strip shown")

@@ -38,10 +38,29 @@ def shot(b, shots, name):
         b.driver.save_screenshot(os.path.join(shots, name))
 
 
+POPUPS = (("MergeNewContainerPanel", "okBtn"), ("RewardPanel", "collectBtn"), ("LevelRewardPanel", "closeBtn"))
+
+
+def board_screen(g):
+    """The board with nothing over it: a panel a move brought up (a new item, a reward) is
+    closed as a player would, by touch."""
+    for _ in range(20):
+        d = g.dump()
+        shown = [(p, btn) for p, btn in POPUPS if p in d.get("panels", [])]
+        if not shown and "cells" in d:
+            return d
+        for p, btn in shown:
+            path = guide_player.find_node(g.nodes(), p, btn)
+            if path:
+                g.op(op="tap", node=path)
+        g.op(op="wait", seconds=0.5)
+    fail("the board did not come back: panels %s" % d.get("panels"))
+
+
 def board_move(g):
     """A gift from the HUD, or a merge of two equal free items, or else a tap of a producer
     ready to give: by touch."""
-    d = g.dump()
+    d = board_screen(g)
     gift = guide_player.find_node(g.nodes(), "MainScenePanel", "giftBtn") if d["player"]["gifts"] else None
     if gift:
         g.op(op="tap", node=gift)
@@ -88,7 +107,7 @@ def main():
 
         # The guide's first steps, by touch: guide_player reads the dump's guide section and
         # taps the opening or drags the hand, which WebGame turns into the browser's touches.
-        args = argparse.Namespace(game="", data="", language=language, shots="", checks=False,
+        args = argparse.Namespace(game="", data="", language=language, shots="", checks=False, pace=0,
                                   stop_at=STOP_AT, expect_index=STOP_AT, texts=os.path.join(a.repo, "content/json", texts))
         acted = guide_player.play(args, game=g)
         if acted[:STOP_AT - 1] != list(range(1, STOP_AT)) or g.touches < STOP_AT - 1:
@@ -128,6 +147,7 @@ def main():
 
         # Killed during play: right after a move, at once or a little later.
         for k in range(a.kills):
+            board_screen(g)
             g.saved()
             d0 = board_of(g.dump())
             kind = board_move(g)

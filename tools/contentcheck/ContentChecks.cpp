@@ -1,8 +1,11 @@
 #include "ContentChecks.h"
 
+#include "common/FlatRules.h"
 #include "content/RuleFiles.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cctype>
 #include <deque>
 #include <fstream>
@@ -23,6 +26,9 @@ constexpr const char* kStages = "taskGroup.json";
 constexpr const char* kStore = "nidora_GameStore2.0.json";
 constexpr const char* kGiftBags = "nidora_gift1.0.json";
 constexpr const char* kGiftRules = "nidora_gift_rule1.0.json";
+constexpr const char* kGoldShop = "goldShop.json";
+constexpr const char* kDailyGift = "dailyGift.json";
+constexpr const char* kFlat = "flat.json";
 constexpr int kColumns = 7;
 constexpr int kRows = 8;
 
@@ -76,8 +82,12 @@ class Checker {
     CheckStages();
     CheckStore();
     CheckGiftBags();
+    CheckGoldShop();
+    CheckDailyGift();
+    CheckFlat();
     CheckTexts();
     CheckReachability();
+    CheckBalance();
   }
 
  private:
@@ -495,6 +505,8 @@ class Checker {
         continue;
       }
       if (!ids.insert(id).second) Add(kStore, entry, "id appears twice");
+      // The shop names every offer in the player's language.
+      NeedText(kStore, entry, "UI_Shop_Offer_" + id);
       Int(kStore, entry, r, "type", 0, 1);
       Int(kStore, entry, r, "itemType", 1, 2);
       Int(kStore, entry, r, "PurchaseType", 0, 2);
@@ -596,9 +608,121 @@ class Checker {
       for (const auto& item : r["GiftBagItems"]) {
         const std::string name = item.is_object() ? Text(item, "ItemName") : "";
         int32_t itemId = 0;
-        if (name != "GoldCoins" && name != "Diamonds" && !(ToInt(name, itemId) && Item(itemId)))
-          Add(kGiftBags, entry, "ItemName \"" + name + "\" is neither GoldCoins, Diamonds nor an item of the catalogue");
+        if (name != "GoldCoins" && name != "Diamonds" && name != "Energy" && !(ToInt(name, itemId) && Item(itemId)))
+          Add(kGiftBags, entry, "ItemName \"" + name + "\" is neither GoldCoins, Diamonds, Energy nor an item of the catalogue");
         if (item.is_object()) Int(kGiftBags, entry, item, "ItemNum", 1, INT32_MAX);
+      }
+      // The shop shows the bag under its own name in every language.
+      if (!title.empty()) NeedText(kGiftBags, entry, "UI_GiftBag_" + title);
+    }
+  }
+
+  // What gold buys: kinds the game knows, prices and amounts it can pay, items of the catalogue.
+  void CheckGoldShop() {
+    json j;
+    if (!Parsed(kGoldShop, j)) return;
+    if (!j.is_object() || !j.contains("goods") || !j["goods"].is_array() || j["goods"].empty()) {
+      Add(kGoldShop, "file", "should be an object whose \"goods\" is a non-empty array");
+      return;
+    }
+    std::set<std::string> ids;
+    for (size_t i = 0; i < j["goods"].size(); ++i) {
+      const json& r = j["goods"][i];
+      const std::string id = r.is_object() ? Text(r, "id") : "";
+      const std::string entry = id.empty() ? "good " + std::to_string(i + 1) : "good " + id;
+      if (id.empty()) Add(kGoldShop, entry, "should be an object with a text \"id\"");
+      else if (!ids.insert(id).second) Add(kGoldShop, entry, "id appears twice");
+      if (!r.is_object()) continue;
+      const std::string kind = Text(r, "kind");
+      if (kind != "energy" && kind != "refill" && kind != "item" && kind != "storage")
+        Add(kGoldShop, entry, "kind \"" + kind + "\" should be energy, refill, item or storage");
+      Int(kGoldShop, entry, r, "price", 1, 1000000);
+      if (kind != "refill") Int(kGoldShop, entry, r, "amount", 1, 1000000);
+      if (kind == "item") {
+        int32_t item = 0;
+        if (Int(kGoldShop, entry, r, "item", 1, INT32_MAX, &item) && !Item(item))
+          Add(kGoldShop, entry, "item " + std::to_string(item) + " is not in the catalogue");
+      }
+    }
+  }
+
+  // A gift for every day of the cycle, each of things the game can hand over.
+  void CheckDailyGift() {
+    json j;
+    if (!Parsed(kDailyGift, j)) return;
+    if (!j.is_object() || !j.contains("days") || !j["days"].is_array() || j["days"].empty()) {
+      Add(kDailyGift, "file", "should be an object whose \"days\" is a non-empty array");
+      return;
+    }
+    for (size_t i = 0; i < j["days"].size(); ++i) {
+      const json& d = j["days"][i];
+      const std::string entry = "day " + std::to_string(i + 1);
+      if (!d.is_object() || !d.contains("items") || !d["items"].is_array() || d["items"].empty()) {
+        Add(kDailyGift, entry, "should list its gift under \"items\"");
+        continue;
+      }
+      for (const auto& g : d["items"]) {
+        const std::string name = g.is_object() ? Text(g, "name") : "";
+        int32_t itemId = 0;
+        if (name != "GoldCoins" && name != "Diamonds" && name != "Energy" && !(ToInt(name, itemId) && Item(itemId)))
+          Add(kDailyGift, entry, "name \"" + name + "\" is neither GoldCoins, Diamonds, Energy nor an item of the catalogue");
+        if (g.is_object()) Int(kDailyGift, entry, g, "count", 1, 1000000);
+      }
+    }
+  }
+
+  // ------------------------------------------------------------------ the flat
+  int64_t GoldOf(const std::vector<ItemCount>& list) {
+    int64_t gold = 0;
+    for (auto& e : list) {
+      const json* r = Item(e.id);
+      if (!r || !IsConsumable(*r)) continue;
+      auto f = Split((*r)["useeffect"].get<std::string>(), ':');
+      int32_t amount = 0;
+      if (f.size() == 2 && f[0] == "coin" && ToInt(f[1], amount)) gold += int64_t(amount) * e.count;
+    }
+    return gold;
+  }
+
+  void CheckFlat() {
+    auto it = c_.texts.find(kFlat);
+    if (it == c_.texts.end()) {
+      Add(kFlat, "file", "is missing");
+      return;
+    }
+    for (const auto& p : FlatRules::Problems(it->second)) Add(kFlat, "shape", p);
+    auto rules = FlatRules::Parse(it->second);
+    if (!rules) return;
+    // The gold every order and stage reward pays over the whole game: any one style must be
+    // affordable from it alone, without a purchase and without selling a single item. Whether
+    // the whole flat keeps pace with the stages is the economy simulator's verdict (it sells
+    // too).
+    int64_t gold = 0;
+    for (const auto& st : stagesParsed_) {
+      gold += GoldOf(st.reward);
+      for (const auto& o : st.orders) gold += GoldOf(o.reward);
+    }
+    std::set<std::string> stageKeys;
+    for (const auto& st : stagesParsed_) stageKeys.insert(st.key);
+    for (const auto& room : rules->rooms) {
+      const std::string entry = "room " + room.id;
+      if (!stageKeys.count("stage" + std::to_string(room.openStage)))
+        Add(kFlat, entry, "opens after stage " + std::to_string(room.openStage) + ", which " + kStages + " does not have");
+      NeedText(kFlat, entry, room.name);
+      if (!room.characterTalk.empty()) NeedText(kFlat, entry + " talk", room.characterTalk);
+      if (!room.character.empty()) CheckPicture(kFlat, entry, "roleImage", room.character);
+      CheckPicture(kFlat, entry, ".", room.background);
+      for (const auto& spot : room.spots) {
+        const std::string se = "spot " + spot.id;
+        NeedText(kFlat, se, spot.name);
+        for (const auto& style : spot.styles) {
+          const std::string ste = se + " style " + style.id;
+          NeedText(kFlat, ste, style.name);
+          CheckPicture(kFlat, ste, ".", style.icon);
+          if (style.price > gold)
+            Add(kFlat, ste, "costs " + std::to_string(style.price) + " gold, more than all the orders and stages pay (" +
+                                std::to_string(gold) + ")");
+        }
       }
     }
   }
@@ -697,6 +821,118 @@ class Checker {
     }
   }
 
+  // ------------------------------------------------------------------ balance
+  // What the balance must hold for any player: a stage asks for at most 1.35 times what the
+  // stage before asked for; a recovering producer feeds one order family (what it makes for
+  // the others piles up unused); no order takes more than 150 taps of the best producers of
+  // its families; and the rewards of the whole content pay for every level of the table.
+  // Amounts are in level-1 items' worth: a level-L item is worth 2^(L-1) of them.
+  static constexpr double kStageGrowth = 1.35;
+  static constexpr double kOrderTaps = 150;
+  static constexpr double kOneFamilyShare = 0.8;
+
+  double Worth(int32_t id) const {
+    const json* r = Item(id);
+    return r ? std::ldexp(1.0, std::max(0, (*r)["level"].get<int32_t>() - 1)) : 0;
+  }
+  std::string Amount(double v) const {
+    char b[32];
+    bool whole = std::abs(v - std::round(v)) < 1e-9;
+    std::snprintf(b, sizeof b, whole || v >= 10 ? "%.0f" : "%.1f", v);
+    return b;
+  }
+
+  void CheckBalance() {
+    if (stagesParsed_.empty()) return;
+    std::set<int32_t> orderFamilies;
+    for (const auto& st : stagesParsed_)
+      for (const auto& o : st.orders)
+        for (const auto& d : o.demand)
+          if (const json* r = Item(d.id)) orderFamilies.insert((*r)["species"].get<int32_t>());
+
+    // Worth per tap of the best recovering producer of each family.
+    std::map<int32_t, double> bestRate;
+    for (const auto& [id, rp] : byId_) {
+      const json& r = *rp;
+      if (!IsProducer(r) || IsChest(r) || IsOneShot(r)) continue;
+      double total = 0;
+      std::map<int32_t, double> weight, worth;
+      for (const auto& e : Split(r.value("production", ""), '|')) {
+        auto f = Split(e, ':');
+        int32_t pid = 0, w = 1;
+        if (!ToInt(f[0], pid) || (f.size() == 2 && !ToInt(f[1], w)) || w < 0 || !Item(pid)) continue;
+        total += w;
+        const json& pr = *Item(pid);
+        int32_t sp = pr["species"];
+        if (IsProducer(pr) || IsConsumable(pr) || !orderFamilies.count(sp)) continue;
+        weight[sp] += w;
+        worth[sp] += w * Worth(pid);
+      }
+      if (total <= 0) continue;
+      for (auto& [sp, v] : worth) bestRate[sp] = std::max(bestRate[sp], v / total);
+      double fed = 0, top = 0;
+      int32_t main = 0;
+      for (auto& [sp, w] : weight) {
+        fed += w;
+        if (w > top) top = w, main = sp;
+      }
+      if (fed > 0 && top / fed < kOneFamilyShare) {
+        std::string shares;
+        for (auto& [sp, w] : weight)
+          shares += (shares.empty() ? "" : ", ") + std::to_string(sp) + " " + Amount(100 * w / fed) + "%";
+        Add(kItems, "item " + std::to_string(id),
+            "feeds several order families (" + shares + "): a recovering producer should give at least 80% of its "
+            "order items to one family (" + std::to_string(main) + "), or the rest piles up as surplus");
+      }
+    }
+
+    double previous = -1;
+    std::string previousKey;
+    for (const auto& st : stagesParsed_) {
+      double stage = 0;
+      for (const auto& o : st.orders) {
+        double worth = 0, taps = 0;
+        for (const auto& d : o.demand) {
+          const json* r = Item(d.id);
+          if (!r) continue;
+          double w = d.count * Worth(d.id);
+          worth += w;
+          auto rate = bestRate.find((*r)["species"].get<int32_t>());
+          if (rate != bestRate.end() && rate->second > 0) taps += w / rate->second;
+        }
+        stage += worth;
+        if (taps > kOrderTaps)
+          Add(kStages, st.key + " order " + o.id,
+              "asks for " + Amount(worth) + " level-1 items' worth, which takes at least " + Amount(taps) +
+                  " taps of the best producers of its families (at most 150)");
+      }
+      if (previous > 0 && stage > kStageGrowth * previous + 1e-9)
+        Add(kStages, st.key,
+            "asks for " + Amount(stage) + " level-1 items' worth, more than 1.35 times the " + Amount(previous) +
+                " of " + previousKey);
+      previous = stage;
+      previousKey = st.key;
+    }
+
+    // Experience: every order, stage and level reward below the last level, against what
+    // climbing to the last level takes.
+    if (levelNeed_.empty()) return;
+    double pays = 0, needs = 0;
+    for (const auto& st : stagesParsed_) {
+      pays += ExpOf(st.reward);
+      for (const auto& o : st.orders) pays += ExpOf(o.reward);
+    }
+    for (size_t l = 0; l + 1 < levelNeed_.size(); ++l) {
+      needs += levelNeed_[l];
+      pays += ExpOf(levelRewards_[l]);
+    }
+    if (pays < needs)
+      Add(kLevels, "file",
+          "the rewards of every order, stage and level pay " + Amount(pays) + " experience, short of the " +
+              Amount(needs) + " that climbing to level " + std::to_string(levelNeed_.size()) +
+              " takes: the last levels cannot be reached");
+  }
+
   struct NamedKey {
     std::string file, entry, key;
   };
@@ -738,7 +974,15 @@ const std::vector<std::string>& CodeTextKeys() {
       "TXT_XingShouYinDao_0011", "TXT_XingShouYinDao_0012", "TXT_XingShouYinDao_0014", "TXT_XingShouYinDao_0015",
       "TXT_XingShouYinDao_0019", "TXT_XingShouYinDao_0016", "TXT_XingShouYinDao_0020",
       // tips bar with nothing selected, an order that is not complete, no advertisement ready
-      "TXT_DesPage_Des_0000", "UI_ButtonDesTips_010", "UI_CMLost_tips_0001"};
+      "TXT_DesPage_Des_0000", "UI_ButtonDesTips_010", "UI_CMLost_tips_0001",
+      // the shop, the daily gift and the welcome back
+      "UI_Shop_Title", "UI_Shop_TabOffers", "UI_Shop_TabGold", "UI_Shop_GoldHint", "UI_Shop_Busy", "UI_Shop_Complete",
+      "UI_Shop_Failed", "UI_Shop_Cancelled", "UI_Shop_Deferred", "UI_Shop_Unavailable", "UI_Shop_NotNow",
+      "UI_Shop_NotEnoughGold", "UI_Shop_NotEnoughDiamonds", "UI_Shop_Bought", "UI_Shop_Ended", "UI_Shop_NoResting",
+      "UI_Shop_DayOnce", "UI_Shop_OnceOnly", "UI_Shop_OnceOnlyDes", "UI_Shop_FeaturedDes", "UI_Shop_Was",
+      "UI_Shop_Limited", "UI_Shop_EndsIn", "UI_Shop_Gold_Energy", "UI_Shop_Gold_Refill", "UI_Shop_Gold_Storage",
+      "UI_Daily_Title", "UI_Daily_Day", "UI_Daily_Des", "UI_Welcome_Title", "UI_Welcome_Away", "UI_Welcome_Energy",
+      "UI_Welcome_Producers", "UI_Welcome_Ok", "UI_Time_Days", "UI_Time_Hours", "UI_Time_Minutes", "UI_Energy_Shop"};
   return keys;
 }
 

@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "board/CellDataMgr.h"
+#include "board/GameDataInit.h"
 #include "board/IGamePanels.h"
 #include "board/MergeGameManager.h"
 #include "catalogue/ItemRules.h"
@@ -183,8 +184,7 @@ void PlayGuide(Content& c, std::vector<std::string>* log, const std::set<int>& r
   EventDispatcher::Register(EventName::TutorEvent, &tutor, &TutorCounter::OnTutorEvent);
 
   GlobalData data;
-  data.Init();
-  SetCurrentGameData(&data);
+  InitGameData(data);
   CellDataMgr& cells = *data.CellItemDatas;
   PlayerData& player = *data.PlayerData;
 

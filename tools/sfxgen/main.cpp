@@ -198,12 +198,14 @@ Buffer putDown() {  // soft wooden thud
   return b;
 }
 
-Buffer merge() {  // two rising chimes with a shimmer
-  Buffer b = make(0.55);
-  addTone(b, 0.00, 0.25, noteHz(79), noteHz(79), 0.8, 0.004, 0.12);
-  addTone(b, 0.08, 0.40, noteHz(86), noteHz(86), 0.9, 0.004, 0.16);
-  addTone(b, 0.08, 0.40, noteHz(98), noteHz(98), 0.25, 0.004, 0.08);
-  addWhoosh(b, 0.0, 0.25, 0.6, 2000, 6000, 11);
+Buffer merge() {  // a soft pop, then two rising chimes with a shimmer
+  Buffer b = make(0.6);
+  addTone(b, 0.00, 0.07, 820, 240, 1.0, 0.002, 0.025);
+  addWhoosh(b, 0.0, 0.05, 0.7, 1500, 400, 5);
+  addTone(b, 0.04, 0.25, noteHz(79), noteHz(79), 0.8, 0.004, 0.12);
+  addTone(b, 0.12, 0.40, noteHz(86), noteHz(86), 0.9, 0.004, 0.16);
+  addTone(b, 0.12, 0.40, noteHz(98), noteHz(98), 0.25, 0.004, 0.08);
+  addWhoosh(b, 0.04, 0.25, 0.6, 2000, 6000, 11);
   return b;
 }
 

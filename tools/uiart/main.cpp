@@ -34,6 +34,7 @@
 #include "Raster.h"
 #include "tips_art.h"
 #include "ads_art.h"
+#include "shop_art.h"
 
 // board_art.cpp
 int drawBoardArt(const std::string& out);
@@ -47,6 +48,7 @@ void DrawOrdersArt(const std::function<void(const std::string&, const Raster&)>&
 void DrawProtectionArt(const std::function<void(const std::string&, const Raster&)>& save);
 // tutor_art.cpp
 void DrawTutorArt(const std::function<void(const std::string&, const Raster&)>& save);
+void DrawCelebrationArt(const std::function<void(const std::string&, const Raster&)>& save);
 
 namespace {
 
@@ -714,6 +716,8 @@ int main(int argc, char** argv) {
     drawAdsArt([&](const std::string& name, const Raster& r, bool opaque) { save(name, r, opaque); });
     DrawProtectionArt([&](const std::string& name, const Raster& r) { save(name, r); });
     DrawTutorArt([&](const std::string& name, const Raster& r) { save(name, r); });
+    DrawCelebrationArt([&](const std::string& name, const Raster& r) { save(name, r); });
+    drawShopArt([&](const std::string& name, const Raster& r) { save(name, r); });
   }
   TTF_Quit();
   IMG_Quit();

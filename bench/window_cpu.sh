@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# CPU of the game's window under Xvfb, builds side by side in one run, read from /proc over a
+# span of seconds after the screen settled:
+#   board: a player past the guide whose every item is out of its box (the producers bob);
+#   guide: a new player on the first guide step (the guide's hand moves);
+#   drag:  the board, an item held under the mouse and moved round in circles all the span.
+#   bench/window_cpu.sh GAME [GAME ...]     (SPAN=20 SETTLE=8 to change the seconds)
+set -euo pipefail
+span=${SPAN:-20}
+settle=${SETTLE:-8}
+work=$(mktemp -d)
+gpid=
+xpid=
+cleanup() {
+  [ -z "$gpid" ] || kill "$gpid" 2>/dev/null || true
+  [ -z "$xpid" ] || kill "$xpid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1280x2100x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xpid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display") SDL_AUDIODRIVER=dummy
+
+# A first start of the game writes the store; then the guide is behind the player and every
+# item of the board is free.
+prepare() {
+  local game=$1 data=$2
+  printf '%s\n' '{"op":"until","state":"MainSceneState","timeout":10}' '{"op":"frames","n":3}' '{"op":"quit"}' >"$work/first.qa"
+  "$game" --headless --fixed-dt 0.0166667 --log-level warn --data-dir "$data" --script "$work/first.qa" >/dev/null 2>&1
+  python3 - "$data/settings.db" <<'PY'
+import json, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+board = json.loads(db.execute("select value from settings where key='_isReadConfig'").fetchone()[0])
+for column in board:
+    for cell in column:
+        if cell is not None:
+            cell["ShowType"] = 2
+put = "insert or replace into settings (key, kind, value) values (?, ?, ?)"
+db.execute(put, ("_isReadConfig", 3, json.dumps(board, separators=(",", ":"))))
+db.execute(put, ("TutorIndex", 1, 22))
+db.execute(put, ("GuideFixedProductionIdNum", 1, 4))
+db.commit()
+PY
+}
+
+ticks() { awk '{print $14 + $15}' "/proc/$gpid/stat"; }
+
+# Starts the window on a data folder, lets it settle, measures; "drag" holds an item and
+# moves it round while measuring.
+measure() {
+  local game=$1 data=$2 kind=$3
+  "$game" --data-dir "$data" >/dev/null 2>"$work/window.err" &
+  gpid=$!
+  sleep "$settle"
+  local mover=
+  if [ "$kind" = drag ]; then
+    local wid
+    wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Petalune$' | head -1)
+    read -r ww wh < <(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+    # The board's second column, fourth row: about 0.17 and 0.51 of the window.
+    local cx=$((ww * 17 / 100)) cy=$((wh * 51 / 100))
+    xdotool mousemove --window "$wid" "$cx" "$cy" sleep 0.1 mousedown 1
+    python3 - "$wid" "$cx" "$cy" "$span" <<'PY' &
+import math, subprocess, sys, time
+wid, cx, cy, span = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
+end = time.time() + span + 1
+t = 0
+while time.time() < end:
+    x, y = cx + 60 * math.cos(t), cy + 60 * math.sin(t)
+    subprocess.run(["xdotool", "mousemove", "--window", wid, str(int(x)), str(int(y))])
+    t += 0.15
+    time.sleep(0.016)
+PY
+    mover=$!
+    sleep 0.5
+  fi
+  local t0 t1
+  t0=$(ticks)
+  sleep "$span"
+  t1=$(ticks)
+  [ -z "$mover" ] || { wait "$mover" || true; xdotool mouseup 1 || true; }
+  kill "$gpid" 2>/dev/null || true
+  wait "$gpid" 2>/dev/null || true
+  gpid=
+  awk -v a="$t0" -v b="$t1" -v hz="$(getconf CLK_TCK)" -v s="$span" -v k="$kind" \
+    'BEGIN { printf "  %-6s cpu_percent %.1f\n", k, 100 * (b - a) / hz / s }'
+}
+
+for game in "$@"; do
+  echo "== $game"
+  rm -rf "$work/board" "$work/guide"
+  prepare "$game" "$work/board"
+  cp -r "$work/board" "$work/board0"
+  measure "$game" "$work/board" board
+  measure "$game" "$work/guide" guide
+  rm -rf "$work/board" && cp -r "$work/board0" "$work/board" && rm -rf "$work/board0"
+  measure "$game" "$work/board" drag
+done

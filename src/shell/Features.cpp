@@ -1,0 +1,89 @@
+#include "shell/Features.h"
+
+#include "board/CellItemMgr.h"
+#include "board/MergeGameManager.h"
+#include "common/GlobalData.h"
+#include "common/PlayerSaving.h"
+#include "orders/TaskMgr.h"
+#include "shell/AdsWiring.h"
+#include "shell/BoardScreenWiring.h"
+#include "shell/FlatWiring.h"
+#include "shell/GameDump.h"
+#include "shell/ProtectionWiring.h"
+#include "shell/ReportsWiring.h"
+#include "shell/SavingWiring.h"
+#include "shell/ShopWiring.h"
+#include "tutorial/TutorMgr.h"
+#include "ui/MainScenePanel.h"
+#include "ui/UIMgr.h"
+
+using nlohmann::ordered_json;
+
+namespace Features {
+
+namespace {
+using Section = std::optional<ordered_json>;
+// Absent where the feature says null.
+Section present(ordered_json j) { return j.is_null() ? Section() : Section(std::move(j)); }
+}  // namespace
+
+// A new feature: its wiring file in shell/ and one row here.
+const std::vector<Feature>& All() {
+  static const std::vector<Feature> rows = {
+      {"tutorIndex", nullptr,
+       [](const GlobalData*) {
+         return saving_detail::store() ? Section(PlayerSaving::getInteger("TutorIndex", 1)) : Section();
+       }},
+      {"board", nullptr,
+       [](const GlobalData* d) { return d && d->CellItemDatas ? Section(GameDump::Board(*d->CellItemDatas)) : Section(); }},
+      {"player", nullptr,
+       [](const GlobalData* d) { return d && d->PlayerData ? Section(GameDump::Player(*d->PlayerData)) : Section(); }},
+      {"orders", nullptr,
+       [](const GlobalData*) {
+         return TaskMgr::Instance && TaskMgr::Instance->Loaded() ? Section(GameDump::Orders(*TaskMgr::Instance))
+                                                                 : Section();
+       }},
+      {"selected", nullptr,
+       [](const GlobalData*) -> Section {
+         if (!MergeGameManager::Instance) return {};
+         Index s = MergeGameManager::Instance->View().SelectedIndex();
+         return s.IsNone() ? ordered_json(nullptr) : ordered_json::array({s.X, s.Y});
+       }},
+      {"hud", nullptr,
+       [](const GlobalData*) {
+         auto* hud = dynamic_cast<MainScenePanel*>(UIPanelMgr::Instance().getPanel("MainScenePanel"));
+         return hud && hud->moveParent ? Section(GameDump::Hud(*hud)) : Section();
+       }},
+      {"cells", BoardScreenWiring::Connect,
+       [](const GlobalData*) {
+         return CellItemMgr::Instance && CellItemMgr::Instance->PosMgr() ? Section(GameDump::Cells(*CellItemMgr::Instance))
+                                                                         : Section();
+       }},
+      {"ads", AdsWiring::Connect, [](const GlobalData*) { return present(AdsWiring::DumpAds()); }},
+      {"audio", nullptr, [](const GlobalData*) { return present(AdsWiring::DumpAudio()); }},
+      {"guide", nullptr,
+       [](const GlobalData*) { return TutorMgr::instance ? Section(GameDump::Guide(*TutorMgr::instance)) : Section(); }},
+      {"flat", FlatWiring::Connect, [](const GlobalData*) { return present(FlatWiring::Dump()); }},
+      {"shop", ShopWiring::Connect, [](const GlobalData*) { return present(ShopWiring::Dump()); }},
+      {"protection", ProtectionWiring::Connect, nullptr},
+      {"reports", ReportsWiring::Connect, nullptr},
+      {"saving", SavingWiring::Connect, [](const GlobalData*) { return present(SavingWiring::Dump()); }},
+  };
+  return rows;
+}
+
+void ConnectAll() {
+  for (const Feature& f : All())
+    if (f.connect) f.connect();
+}
+
+ordered_json DumpSections(const GlobalData* data) {
+  ordered_json out = ordered_json::object();
+  for (const Feature& f : All()) {
+    if (!f.dump) continue;
+    if (auto section = f.dump(data)) out[f.name] = std::move(*section);
+  }
+  return out;
+}
+
+}  // namespace Features

@@ -1,0 +1,102 @@
+#include "shell/FlatWiring.h"
+
+#include <spdlog/spdlog.h>
+
+#include <memory>
+
+#include "common/GameData.h"
+#include "common/GlobalData.h"
+#include "orders/TaskMgr.h"
+#include "progression/FlatDecor.h"
+#include "shell/MainGameLogic.h"
+#include "shell/MainSceneState.h"
+#include "shell/SceneState.h"
+#include "tutorial/TutorMgr.h"
+#include "ui/FlatButton.h"
+#include "ui/FlatPanel.h"
+#include "ui/UIMgr.h"
+
+using nlohmann::ordered_json;
+
+namespace {
+
+// The flat and the game data it was made for: a new game data (a second boot in the same
+// process) reads its own store.
+std::unique_ptr<FlatDecor> gDecor;
+const GlobalData* gDecorData = nullptr;
+bool gUnreadable = false;
+
+int32_t currentStage() { return TaskMgr::Instance ? TaskMgr::Instance->CurrentStage() : 1; }
+
+// The guide has the screen while it runs and while a step is up.
+bool guideBusy() {
+  if (TutorMgr::instance && TutorMgr::instance->shownStep != 0) return true;
+  auto* logic = MainGameLogic::instance;
+  auto* state = logic && logic->m_sceneStateController
+                    ? dynamic_cast<MainSceneState*>(logic->m_sceneStateController->getState())
+                    : nullptr;
+  return state && state->GuideRunning();
+}
+
+}  // namespace
+
+namespace FlatWiring {
+
+void Connect() {
+  FlatPanel::decorSource = Decor;
+  FlatPanel::stageSource = currentStage;
+  FlatButton::busy = guideBusy;
+}
+
+FlatDecor* Decor() {
+  const GlobalData* data = CurrentGameData();
+  if (!data) return nullptr;
+  if (gDecor && gDecorData == data) return gDecor.get();
+  if (gUnreadable && gDecorData == data) return nullptr;
+  if (!GlobalData::commonJson.count("json/flat.json")) return nullptr;
+  gDecor.reset();
+  gDecorData = data;
+  gUnreadable = false;
+  if (auto rules = FlatRules::Parse(GlobalData::getCommonJsonContent("flat.json"))) {
+    gDecor = std::make_unique<FlatDecor>(std::move(*rules));
+  } else {
+    spdlog::error("flat: \"flat.json\" does not read; the flat stays closed");
+    gUnreadable = true;
+  }
+  return gDecor.get();
+}
+
+ordered_json Dump() {
+  if (!Decor()) return nullptr;
+  const int32_t stage = currentStage();
+  ordered_json rooms = ordered_json::array();
+  for (const auto& r : gDecor->Rules().rooms) {
+    ordered_json spots = ordered_json::array();
+    for (const auto& s : r.spots) {
+      const FlatStyle* st = gDecor->Chosen(s.id);
+      spots.push_back(ordered_json{{"id", s.id}, {"style", st ? ordered_json(st->id) : ordered_json(nullptr)}});
+    }
+    rooms.push_back(ordered_json{{"id", r.id},
+                                 {"open", r.IsOpen(stage)},
+                                 {"openStage", r.openStage},
+                                 {"chosen", gDecor->ChosenCount(r)},
+                                 {"spots", std::move(spots)}});
+  }
+  ordered_json screen = nullptr;
+  auto* panel = dynamic_cast<FlatPanel*>(UIPanelMgr::Instance().getPanel("FlatPanel"));
+  if (panel && panel->show) {
+    const FlatRoom* shown = panel->ShownRoom();
+    auto text = [](const std::string& s) { return s.empty() ? ordered_json(nullptr) : ordered_json(s); };
+    screen = ordered_json{{"room", shown ? ordered_json(shown->id) : ordered_json(nullptr)},
+                          {"spot", text(panel->SelectedSpot())},
+                          {"preview", text(panel->PreviewStyle())},
+                          {"notice", text(panel->NoticeText())},
+                          {"shop", panel->ShopOffered()}};
+  }
+  return ordered_json{{"rooms", std::move(rooms)},
+                      {"chosen", gDecor->ChosenCount()},
+                      {"news", gDecor->HasNews(stage)},
+                      {"screen", std::move(screen)}};
+}
+
+}  // namespace FlatWiring

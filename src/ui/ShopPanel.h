@@ -1,0 +1,92 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "engine/core/DateTime.h"
+#include "monetisation/ShopContent.h"
+#include "ui/UIPanel.h"
+
+namespace eng {
+class Node;
+class Text;
+}  // namespace eng
+struct ShopXML;
+
+// The shop: bundles, the featured offer or gift bag, the limited offers (tab "offers") and what
+// gold buys (tab "gold"). A purchase for money goes through the store's billing: the shop shows
+// it in progress, then says how it ended, and the grant flies to the HUD counters.
+class ShopPanel : public UIPanel {
+ public:
+  enum class Tab { Offers, Gold };
+  // Seconds an outcome notice stays up.
+  static constexpr float kNoticeSeconds = 2.5f;
+
+  // Opens (or brings forward) the shop on a tab. `reason` names where from ("hud_diamonds",
+  // "energy", "unlock", ...) for the dump and the purchase's reason.
+  static ShopPanel* Open(Tab tab, const std::string& reason);
+  // Rebuilds the cards of a shown shop (after a purchase the store confirmed on its own).
+  static void RefreshIfShown();
+
+  // Sells storage slots once the storage bag exists: given the slots, true when they were
+  // added. Unset: the gold section shows no storage goods.
+  static inline std::function<bool(int32_t slots)> storageSlotSeller;
+
+  std::string ClassName() const override { return "ShopPanel"; }
+  void Init() override;
+  void Show(bool onTop) override;
+  void update(float dt) override;
+
+  void SelectTab(Tab t);
+  void Refresh();
+  void BuyOffer(const std::string& catalogueId);
+  void BuyGiftBag();
+  void BuyGold(const std::string& goodId);
+
+  // What the dump shows.
+  Tab tab() const { return tab_; }
+  bool busy() const { return busy_; }
+  const std::string& reason() const { return reason_; }
+  // Text key of the last outcome notice ("UI_Shop_Complete", ...); empty before any.
+  const std::string& lastNotice() const { return notice_; }
+  const std::string& featured() const { return featured_; }
+  const std::vector<std::string>& offerIds() const { return offerIds_; }
+  const std::vector<std::string>& goldIds() const { return goldIds_; }
+  const GoldShopRule& goldRule() const { return gold_; }
+
+ private:
+  void BindNodes();
+  void BuildOffers();
+  void BuildGold();
+  void BuildFeatured();
+  eng::Node* MakeCard(eng::Node* grid, const std::string& name, size_t index);
+  void FillItems(eng::Node* row, const std::vector<ShopGrantItem>& items);
+  void SetBusy(bool on);
+  void Notice(const std::string& key);
+  void OnOfferResult(const ShopXML& item, int result);
+  void FlyGrant(const std::vector<ShopGrantItem>& items, eng::Node* from);
+  void RefreshTimer();
+  // The resting producer a refill would wake: the selected cell when it rests, else the first
+  // resting one on the board; nullopt without one.
+  static std::optional<std::pair<int32_t, int32_t>> RefillTarget();
+
+  GoldShopRule gold_;
+  // Expires with the panel: a store callback that comes later finds it gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool bound_ = false;
+  Tab tab_ = Tab::Offers;
+  bool busy_ = false;
+  std::string reason_, notice_, featured_;
+  std::vector<std::string> offerIds_, goldIds_;
+  eng::DateTime builtDay_{};
+  float clockCheck_ = 0;
+  eng::Node* offersPage_ = nullptr;
+  eng::Node* goldPage_ = nullptr;
+  eng::Node* busyNode_ = nullptr;
+  eng::Node* featuredNode_ = nullptr;
+  eng::Text* timerLbl_ = nullptr;
+};
