@@ -144,6 +144,8 @@ void InputField::onTextKey(TextKey key) {
 }
 
 void InputField::changed() {
+  // How many characters, never which: what is typed may be a name or an ID number.
+  spdlog::debug("text field {} holds {} characters", node() ? node()->name() : std::string(), length());
   refresh();
   if (onValueChanged) onValueChanged(text_);
 }

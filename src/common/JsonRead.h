@@ -167,4 +167,13 @@ bool entries(const Json& v, Map& out, std::string_view what) {
   return true;
 }
 
+// The field `key` of an object as text, for content files that write names either way: a text
+// as it stands, any other value as its JSON text, "" when absent or null.
+template <class J>
+std::string textField(const J& obj, const char* key) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return "";
+  return it->is_string() ? it->template get<std::string>() : it->dump();
+}
+
 }  // namespace jsonread

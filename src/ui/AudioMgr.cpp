@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/JsonRead.h"
 #include "common/PlayerSaving.h"
 #include "common/PrefsKey.h"
 #include "content/CommonUtil.h"
@@ -14,16 +15,6 @@
 #include "engine/core/JsonDepth.h"
 
 AudioMgr* AudioMgr::Instance = nullptr;
-
-namespace {
-
-std::string textOf(const nlohmann::json& j, const char* key) {
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return "";
-  return it->is_string() ? it->get<std::string>() : it->dump();
-}
-
-}  // namespace
 
 void AudioMgr::awake() {
   if (Instance && Instance != this) {
@@ -59,8 +50,8 @@ void AudioMgr::ParsingContent(const std::string& data) {
       for (const auto& e : list) {
         if (!e.is_object()) continue;
         AudioInfo info;
-        info.audioData.name = textOf(e, "name");
-        info.audioData.resourceName = textOf(e, "resourceName");
+        info.audioData.name = jsonread::textField(e, "name");
+        info.audioData.resourceName = jsonread::textField(e, "resourceName");
         auto t = e.find("type");
         info.audioData.type = t != e.end() && t->is_number_integer() ? t->get<int32_t>() : 0;
         info.name = info.audioData.name;

@@ -210,7 +210,12 @@ void FlatPanel::BuildTabs() {
     const float step = std::min(kTabStep, kTabsWidth / static_cast<float>(rooms.size()));
     float offset = (static_cast<float>(i) - (static_cast<float>(rooms.size()) - 1) / 2) * step;
     tab->rect().anchoredPosition = {offset, 0};
-    tab->rect().sizeDelta.x = std::min(tab->rect().sizeDelta.x, step - 12);
+    const float w = std::min(tab->rect().sizeDelta.x, step - 12);
+    tab->rect().sizeDelta.x = w;
+    // The label, the padlock and the badge keep to the narrower tab.
+    if (eng::Node* label = tab->find("label")) label->rect().sizeDelta.x = w - 36;
+    if (eng::Node* lock = tab->find("lock")) lock->rect().anchoredPosition.x = -w / 2 + 18;
+    if (eng::Node* badge = tab->find("badge")) badge->rect().anchoredPosition.x = w / 2 - 18;
     setText(panel_parts::TextAt(tab->find("label")), Loc(rooms[i].name));
     panel_parts::OnClick(tab, [this, i] {
       panel_parts::PlaySound("effect_Select");

@@ -5,22 +5,13 @@
 #include <nlohmann/json.hpp>
 
 #include "common/GlobalData.h"
+#include "common/JsonRead.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Device.h"
 #include "engine/ui/Text.h"
 #include "engine/core/JsonDepth.h"
 
 LanaguageManager* LanaguageManager::Instance = nullptr;
-
-namespace {
-
-std::string textOf(const nlohmann::json& e, const char* key) {
-  auto it = e.find(key);
-  if (it == e.end() || it->is_null()) return "";
-  return it->is_string() ? it->get<std::string>() : it->dump();
-}
-
-}  // namespace
 
 void LanaguageManager::awake() {
   if (!Instance) Instance = this;
@@ -51,7 +42,7 @@ void LanaguageManager::ParsingContent(const std::string& data) {
   localizedText.reserve(localizedText.size() + list.size());
   for (const auto& e : list) {
     if (e.is_object())
-      localizedText.push_back({textOf(e, "id"), textOf(e, "content")});
+      localizedText.push_back({jsonread::textField(e, "id"), jsonread::textField(e, "content")});
     else
       localizedText.push_back({});  // keeps the count in step with the file
   }

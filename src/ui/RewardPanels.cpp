@@ -245,11 +245,11 @@ void LevelUpPanel::Init() {
   UIPanel::Init();
   if (bound_) return;
   bound_ = true;
-  rays = Find("rays");
-  badge = Find("badge");
-  levelLbl = TextAt(Find("badge/levelLbl"));
-  title = TextAt(Find("title"));
-  des = TextAt(Find("des"));
+  rays = Require("rays");
+  badge = Require("badge");
+  levelLbl = Require<eng::Text>("badge/levelLbl");
+  title = Require<eng::Text>("title");
+  des = Require<eng::Text>("des");
 }
 
 void LevelUpPanel::Celebrate(int32_t lv) {

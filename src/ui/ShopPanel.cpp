@@ -22,6 +22,7 @@
 #include "monetisation/TimeGiftBagData.h"
 #include "progression/PlayerData.h"
 #include "ui/DailyGiftPanels.h"
+#include "ui/MainScenePanel.h"
 #include "ui/PanelParts.h"
 #include "ui/PopPanel.h"
 #include "ui/UIMgr.h"
@@ -342,7 +343,7 @@ std::optional<std::pair<int32_t, int32_t>> ShopPanel::RefillTarget() {
 // ---------------------------------------------------------------- buying
 
 void ShopPanel::BuyOffer(const std::string& catalogueId) {
-  if (busy_) return;
+  if (busy_ || Quiet()) return;
   auto* iap = Pellam::IAPManager::Instance();
   auto it = StoreData::inst ? StoreData::inst->rule.dictShop.find(catalogueId)
                             : decltype(StoreData::inst->rule.dictShop.end()){};
@@ -370,6 +371,7 @@ void ShopPanel::BuyOffer(const std::string& catalogueId) {
 
 void ShopPanel::OnOfferResult(const ShopXML& item, int result) {
   SetBusy(false);
+  quietUntil_ = elapsed_ + kAfterBuySeconds;
   // The card as it stands now: the cards may have been rebuilt while the store worked.
   eng::Node* from = nullptr;
   if (eng::Node* card = Find("window/offers/grid/" + item.itemId)) from = card->find("buyBtn");
@@ -391,7 +393,8 @@ void ShopPanel::OnOfferResult(const ShopXML& item, int result) {
 void ShopPanel::BuyGiftBag() {
   auto* bags = TimeGiftBagData::inst.get();
   PlayerData* p = Player();
-  if (!bags || !p) return;
+  if (!bags || !p || busy_ || Quiet()) return;
+  quietUntil_ = elapsed_ + kAfterBuySeconds;
   const GiftBagData* bag = bags->OfferedBag();
   std::vector<ShopGrantItem> items;
   if (bag)
@@ -414,7 +417,8 @@ void ShopPanel::BuyGiftBag() {
 void ShopPanel::BuyGold(const std::string& goodId) {
   const GoldGood* g = gold_.Find(goodId);
   PlayerData* p = Player();
-  if (!g || !p) return;
+  if (!g || !p || busy_ || Quiet()) return;
+  quietUntil_ = elapsed_ + kAfterBuySeconds;
   eng::Node* card = Find("window/gold/grid/" + goodId);
   eng::Node* from = card ? card->find("buyBtn") : nullptr;
   if (!p->IsEnoughMonetary(MoneyType::goldCoinsMoney, g->price, 0)) {
@@ -485,7 +489,7 @@ void ShopPanel::Notice(const std::string& key) {
 
 void ShopPanel::FlyGrant(const std::vector<ShopGrantItem>& items, eng::Node* from) {
   auto* tweens = eng::services().tweens;
-  UIPanel* h = hud();
+  auto* h = dynamic_cast<MainScenePanel*>(hud());
   if (!tweens || !h || !from || !UIMgr::Instance || !UIMgr::Instance->MainCanvasRect) return;
   for (const auto& g : items) {
     const char* target = g.IsGold()       ? "coin/bg"
@@ -494,6 +498,16 @@ void ShopPanel::FlyGrant(const std::vector<ShopGrantItem>& items, eng::Node* fro
                                           : "buttons/giftBtn/Image";
     eng::Node* to = h->Find(target);
     if (!to || !to->activeInHierarchy()) continue;
+    // The counter shows the amount before the grant until the last icon lands; then whatever
+    // the purse holds by then (another change meanwhile is not lost).
+    eng::Text* counter = g.IsGold() ? h->playerGold_Lbl : g.IsDiamonds() ? h->playerDiamond_Lbl
+                                                       : g.IsEnergy()   ? h->playerStrength_Lbl
+                                                                        : nullptr;
+    PlayerData* p = Player();
+    if (counter && p) {
+      const int32_t now = g.IsGold() ? p->GoldNum() : g.IsDiamonds() ? p->DiamondsNum() : p->StrengthNum();
+      counter->setText(std::to_string(now - g.count));
+    }
     const int icons = std::clamp(g.count / 20, 1, kMaxFlyIcons);
     for (int i = 0; i < icons; ++i) {
       eng::Node* n = UIMgr::Instance->MainCanvasRect->createChild("ShopFly");
@@ -504,9 +518,22 @@ void ShopPanel::FlyGrant(const std::vector<ShopGrantItem>& items, eng::Node* fro
       setIcon(img, g);
       eng::Vec3 start = from->worldPosition();
       n->setWorldPosition({start.x + static_cast<float>(i * 18 - icons * 9), start.y, start.z});
+      const bool last = i == icons - 1;
+      const bool gold = g.IsGold(), diamonds = g.IsDiamonds(), energy = g.IsEnergy();
       tweens->moveWorld(n, to->worldPosition(), kFlySeconds + 0.06f * static_cast<float>(i))
           .setEase(eng::Ease::InQuad)
-          .onComplete([n] { n->destroy(); });
+          .onComplete([n, last, gold, diamonds, energy] {
+            // The node goes last: destroying it releases this callback.
+            auto* hud = dynamic_cast<MainScenePanel*>(UIPanelMgr::Instance().getPanel("MainScenePanel"));
+            PlayerData* p = Player();
+            if (last && hud && p) {
+              if (gold) hud->refeshGold(p->GoldNum());
+              if (diamonds) hud->refeshDiamond(p->DiamondsNum());
+              if (energy) hud->refreshStrength(p->StrengthNum());
+              PlaySound("effect_Coins");
+            }
+            n->destroy();
+          });
     }
   }
 }
@@ -519,6 +546,7 @@ void ShopPanel::RefreshTimer() {
 
 void ShopPanel::update(float dt) {
   UIPanel::update(dt);
+  elapsed_ += dt;
   if (!show) return;
   clockCheck_ += dt;
   if (clockCheck_ < 0.2f) return;

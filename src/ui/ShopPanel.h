@@ -25,6 +25,9 @@ class ShopPanel : public UIPanel {
   enum class Tab { Offers, Gold };
   // Seconds an outcome notice stays up.
   static constexpr float kNoticeSeconds = 2.5f;
+  // Seconds after a purchase in which buy buttons ignore taps: a quick second tap lands on a
+  // rebuilt card (another offer) or would buy the same thing again.
+  static constexpr float kAfterBuySeconds = 0.4f;
 
   // Opens (or brings forward) the shop on a tab. `reason` names where from ("hud_diamonds",
   // "energy", "unlock", ...) for the dump and the purchase's reason.
@@ -84,6 +87,8 @@ class ShopPanel : public UIPanel {
   std::vector<std::string> offerIds_, goldIds_;
   eng::DateTime builtDay_{};
   float clockCheck_ = 0;
+  float elapsed_ = 0, quietUntil_ = 0;
+  bool Quiet() const { return elapsed_ < quietUntil_; }
   eng::Node* offersPage_ = nullptr;
   eng::Node* goldPage_ = nullptr;
   eng::Node* busyNode_ = nullptr;

@@ -8,14 +8,7 @@ GAME="$1"
 BUILD="$2"
 PKGTOOL="$BUILD/tools/pkgtool/pkgtool"
 SRC="$(cd "$(dirname "$0")/../../content/json" && pwd)"
-DIR="$(mktemp -d)"
-chmod 755 "$DIR"  # nginx workers read as an unprivileged user
-NGINX_PID=""
-cleanup() {
-  [[ -n "$NGINX_PID" ]] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null || true
-  rm -rf "$DIR"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../scenario/cdn.sh"
 
 FILES=(mergeitemdata.json originalitem.json playerLv.json taskGroup.json English.json ChineseSimplified.json
   merge_fcm.json nidora_GameStore2.0.json nidora_gift1.0.json nidora_gift_rule1.0.json)
@@ -51,8 +44,6 @@ PY
   esac
 }
 
-PORT="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
-mkdir -p "$DIR/tmp"
 # Case "ref" is the good package; the others each spoil one file of it. Each case has its own
 # resource folder, so its own configuration.
 CASES=(ref)
@@ -67,21 +58,7 @@ for i in "${!CASES[@]}"; do
   echo '{"state":"suc","ver":1,"pkg":{"json":5}}' > "$RES/game.json"
 done
 
-cat > "$DIR/nginx.conf" <<CONF
-worker_processes 2;
-pid $DIR/nginx.pid;
-error_log $DIR/error.log;
-events { worker_connections 256; }
-http {
-  access_log off;
-  client_body_temp_path $DIR/tmp/body; proxy_temp_path $DIR/tmp/proxy; fastcgi_temp_path $DIR/tmp/fcgi;
-  uwsgi_temp_path $DIR/tmp/uwsgi; scgi_temp_path $DIR/tmp/scgi;
-  server { listen 127.0.0.1:$PORT; root $DIR/www; }
-}
-CONF
-nginx -c "$DIR/nginx.conf" -p "$DIR" -g 'daemon off;' &
-NGINX_PID=$!
-for _ in $(seq 200); do (echo > /dev/tcp/127.0.0.1/$PORT) 2>/dev/null && break; sleep 0.05; done
+CDN_WORKERS=2 CDN_CONNECTIONS=256 cdn_serve "$DIR/www"
 
 runcase() {
   local i="$1"

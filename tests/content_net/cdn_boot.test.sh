@@ -5,38 +5,16 @@ set -euo pipefail
 GAME="$1"
 BUILD="$2"
 PKGTOOL="$BUILD/tools/pkgtool/pkgtool"
-DIR="$(mktemp -d)"
-chmod 755 "$DIR"  # nginx workers read as an unprivileged user
-NGINX_PID=""
-cleanup() {
-  [[ -n "$NGINX_PID" ]] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null || true
-  rm -rf "$DIR"
-}
-trap cleanup EXIT; [[ -n "${KEEP:-}" ]] && trap - EXIT
+source "$(dirname "$0")/../scenario/cdn.sh"
 
-PORT="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
 RES="$DIR/www/resource/merge/res"
-mkdir -p "$RES/res/data/4" "$DIR/tmp" "$DIR/json"
+mkdir -p "$RES/res/data/4" "$DIR/json"
 # The shipped rule files, with a marker text so the downloaded copy can be told apart.
 cp "$(dirname "$0")/../../content/json/"*.json "$DIR/json/"
 "$PKGTOOL" pack --name json --version 4 --prefix json/ --out "$RES/res/data/4/json.data" "$DIR/json" >/dev/null
 echo '{"state":"suc","ver":1,"pkg":{"json":4}}' > "$RES/game.json"
 
-cat > "$DIR/nginx.conf" <<CONF
-worker_processes 1;
-pid $DIR/nginx.pid;
-error_log $DIR/error.log;
-events { worker_connections 64; }
-http {
-  access_log $DIR/access.log;
-  client_body_temp_path $DIR/tmp/body; proxy_temp_path $DIR/tmp/proxy; fastcgi_temp_path $DIR/tmp/fcgi;
-  uwsgi_temp_path $DIR/tmp/uwsgi; scgi_temp_path $DIR/tmp/scgi;
-  server { listen 127.0.0.1:$PORT; root $DIR/www; }
-}
-CONF
-nginx -c "$DIR/nginx.conf" -p "$DIR" -g 'daemon off;' &
-NGINX_PID=$!
-for _ in $(seq 200); do (echo > /dev/tcp/127.0.0.1/$PORT) 2>/dev/null && break; sleep 0.05; done
+CDN_ACCESS_LOG=1 cdn_serve "$DIR/www"
 
 # Real time, not a fixed step: headless frames draw nothing and run far faster than the
 # download, so a count of frames says nothing about whether the package has arrived.

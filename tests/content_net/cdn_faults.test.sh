@@ -8,19 +8,7 @@ GAME="$1"
 BUILD="$2"
 PKGTOOL="$BUILD/tools/pkgtool/pkgtool"
 SRC="$(cd "$(dirname "$0")/../../content/json" && pwd)"
-DIR="$(mktemp -d)"
-chmod 755 "$DIR"
-NGINX_PID=""
-HANG_PID=""
-cleanup() {
-  [[ -n "$NGINX_PID" ]] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null || true
-  [[ -n "$HANG_PID" ]] && kill "$HANG_PID" 2>/dev/null && wait "$HANG_PID" 2>/dev/null || true
-  rm -rf "$DIR"
-}
-trap cleanup EXIT
-
-freeport() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-PORT="$(freeport)"
+source "$(dirname "$0")/../scenario/cdn.sh"
 HANG="$(freeport)"
 CLOSED="$(freeport)"
 # Accepts connections and never answers.
@@ -30,10 +18,9 @@ s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 s.bind(('127.0.0.1', $HANG)); s.listen(64); held = []
 while True: held.append(s.accept()[0])
 " &
-HANG_PID=$!
+cdn_kill_at_exit $!
 
 WWW="$DIR/www"
-mkdir -p "$DIR/tmp"
 "$PKGTOOL" pack --name json --version 5 --prefix json/ --out "$DIR/good5.data" "$SRC" >/dev/null
 site() {  # site NAME CONFIG: a resource folder with its configuration
   mkdir -p "$WWW/$1/resource/merge/res/res/data"
@@ -53,26 +40,10 @@ mkdir -p "$WWW/down5/resource/merge/res/res/data/5"
 cp "$DIR/good5.data" "$WWW/down5/resource/merge/res/res/data/5/json.data"
 site down4 '{"state":"suc","ver":1,"pkg":{"json":4}}'
 
-cat > "$DIR/nginx.conf" <<CONF
-worker_processes 1;
-pid $DIR/nginx.pid;
-error_log $DIR/error.log;
-events { worker_connections 64; }
-http {
-  access_log $DIR/access.log;
-  client_body_temp_path $DIR/tmp/body; proxy_temp_path $DIR/tmp/proxy; fastcgi_temp_path $DIR/tmp/fcgi;
-  uwsgi_temp_path $DIR/tmp/uwsgi; scgi_temp_path $DIR/tmp/scgi;
-  server {
-    listen 127.0.0.1:$PORT; root $WWW;
+CDN_ACCESS_LOG=1 cdn_serve "$WWW" "
     location /pkg500/resource/merge/res/res/ { return 500; }
     location /hangpkg/resource/merge/res/res/ { proxy_pass http://127.0.0.1:$HANG; proxy_read_timeout 120s; }
-    location /down4/resource/merge/res/res/ { return 404; }
-  }
-}
-CONF
-nginx -c "$DIR/nginx.conf" -p "$DIR" -g 'daemon off;' &
-NGINX_PID=$!
-for _ in $(seq 200); do (echo > /dev/tcp/127.0.0.1/$PORT) 2>/dev/null && break; sleep 0.05; done
+    location /down4/resource/merge/res/res/ { return 404; }"
 
 failed=0
 # start NAME URL DATA LIMIT [LOGTEXT]: one start, to the board within LIMIT seconds of wall time.

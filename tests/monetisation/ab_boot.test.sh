@@ -4,39 +4,17 @@
 # and report nothing. A name that is no test is logged.
 set -euo pipefail
 GAME="$1"
-DIR="$(mktemp -d)"
-chmod 755 "$DIR"  # nginx workers read as an unprivileged user
-NGINX_PID=""
-cleanup() {
-  [[ -n "$NGINX_PID" ]] && kill "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null || true
-  rm -rf "$DIR"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../scenario/cdn.sh"
 
-PORT="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
 RES="$DIR/www/resource/merge/res"
-mkdir -p "$RES" "$DIR/tmp"
+mkdir -p "$RES"
 cat > "$RES/game.json" <<'JSON'
 {"state":"suc","ver":1,"ABTest":{
   "playWay":{"open":1,"arg":"100","ab":{"a":{"saveTime":30}}},
   "finishUI":{"open":1,"arg":"0,100"},
   "oldTest":{"open":1,"arg":"100"}}}
 JSON
-cat > "$DIR/nginx.conf" <<CONF
-worker_processes 1;
-pid $DIR/nginx.pid;
-error_log $DIR/error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  client_body_temp_path $DIR/tmp/body; proxy_temp_path $DIR/tmp/proxy; fastcgi_temp_path $DIR/tmp/fcgi;
-  uwsgi_temp_path $DIR/tmp/uwsgi; scgi_temp_path $DIR/tmp/scgi;
-  server { listen 127.0.0.1:$PORT; root $DIR/www; }
-}
-CONF
-nginx -c "$DIR/nginx.conf" -p "$DIR" -g 'daemon off;' &
-NGINX_PID=$!
-for _ in $(seq 200); do (echo > /dev/tcp/127.0.0.1/$PORT) 2>/dev/null && break; sleep 0.05; done
+cdn_serve "$DIR/www"
 
 printf '%s\n' '{"op":"until","state":"MainSceneState","timeout":30}' '{"op":"frames","n":5}' '{"op":"quit"}' > "$DIR/s.qa"
 for run in 1 2 3; do

@@ -27,10 +27,36 @@ bool click(UIPanel* p, const char* control) {
 }
 constexpr const char* kId = "11010519491231002X";
 
+// The panel the test opened. A fault may close it early: reaching it then fails the test (an
+// exception, which the test runner reports) instead of reading a destroyed panel and taking the
+// rest of the program down with it.
+class LivePanel {
+ public:
+  explicit LivePanel(const ProtectionWorld& w) : w_(w) {}
+  LivePanel& operator=(CertifictionPanel* p) {
+    p_ = p;
+    return *this;
+  }
+  CertifictionPanel* get() const {
+    if (p_ && w_.panel() != p_) throw std::runtime_error("the identity-check panel has gone");
+    return p_;
+  }
+  operator CertifictionPanel*() const { return get(); }
+  CertifictionPanel* operator->() const {
+    CertifictionPanel* p = get();
+    if (!p) throw std::runtime_error("there is no identity-check panel");
+    return p;
+  }
+
+ private:
+  const ProtectionWorld& w_;
+  CertifictionPanel* p_ = nullptr;
+};
+
 struct CheckWorld {
   IdentityService service;
   ProtectionWorld w;
-  CertifictionPanel* p = nullptr;
+  LivePanel p{w};
   explicit CheckWorld(const std::string& name, bool holiday = false) : w(name) {
     w.set("identityCheckHost=" + service.url());
     w.set(std::string("identitySignKey=") + kKey);
@@ -238,6 +264,7 @@ TEST(IdentityCheckTest, WithoutAKeyOrOverPlainHttpNothingIsSent) {
     w.set(std::string("identitySignKey=") + k.key);
     AntiAddictionMgr::openCertificationPanel(false);
     CertifictionPanel* p = w.panel();
+    ASSERT_NE(p, nullptr) << k.key;
     eng::LogCapture log;
     p->nameInput->setText(kName);
     p->idInput->setText(kId);

@@ -131,13 +131,34 @@ PY
 click() { xdotool mousemove --window "$wid" "$1" "$2" sleep 0.05 click 1 sleep 0.2; }
 # A key typed before the field has the focus would be lost (a loaded machine may take a while).
 focused() { grep -q "text field $1 has the keyboard focus" "$work/window.err"; }
+# xdotool types a character the keyboard map lacks by mapping it onto a spare key for a moment; a
+# busy game may read the key after the map has changed back and get nothing. As a player who
+# sees a character missing would, the field is emptied and typed again until it holds them all.
+holds() {  # field, count: its last reported length
+  local last
+  last=$(grep "text field $1 holds" "$work/window.err" | tail -1)
+  [ "$2" = 0 ] && [ -z "$last" ] && return 0
+  [[ "$last" == *"holds $2 characters"* ]]
+}
+type_into() {  # field, text, delay between keys in ms
+  local field=$1 text=$2 count tries
+  count=$(python3 -c 'import sys; print(len(sys.argv[1]))' "$text")
+  for tries in 1 2 3; do
+    xdotool type --delay "$3" "$text"
+    wait_for 3 holds "$field" "$count" && return 0
+    echo "the $field field missed a character (try $tries); typed again" >&2
+    xdotool key --delay 30 $(printf 'BackSpace %.0s' $(seq 40))
+    wait_for 3 holds "$field" 0 || fail "the $field field could not be emptied"
+  done
+  fail "the $field field never received all $count characters"
+}
 click "$nx" "$ny"
 wait_for 10 focused nameInput || fail "the name field never took the keyboard focus"
-xdotool type --delay 80 "$name"
+type_into nameInput "$name" 80
 sleep 0.3
 click "$ix" "$iy"
 wait_for 10 focused idInput || fail "the ID field never took the keyboard focus"
-xdotool type --delay 40 "$id"
+type_into idInput "$id" 40
 sleep 0.3
 shot "$work/typed.png"
 click "$sx" "$sy"

@@ -2,8 +2,8 @@
 # The shop through the real input path, for a player past the guide with 5 diamonds: the energy
 # panel's "not enough" leads to the shop; a bundle bought (billing outcome complete) shows the
 # store working, then raises the HUD's diamonds once; the once-only offer is gone after buying
-# and after a restart; gold buys energy and an item; a cancelled, a failed and a deferred
-# purchase change nothing and each says so.
+# and after a restart; the day-once offer is back the next game-clock day; gold buys energy and
+# an item; a cancelled, a failed and a deferred purchase change nothing and each says so.
 set -euo pipefail
 source "$(dirname "$0")/common.sh" "$1" "$2" shop_play
 first_start p
@@ -30,7 +30,8 @@ cat >buy.qa <<QA
 {"op":"wait","seconds":0.1}
 {"op":"tap","x":700,"y":1200}
 {"op":"expect","path":"player.diamonds","equals":5}
-{"op":"wait","seconds":2}
+# The store answers after 1.5 s; the diamonds fly to the HUD's counter, which counts them on landing.
+{"op":"wait","seconds":2.5}
 {"op":"expect","path":"shop.busy","equals":false}
 {"op":"expect","path":"shop.notice","equals":"UI_Shop_Complete"}
 {"op":"expect","path":"player.diamonds","equals":65}
@@ -39,7 +40,7 @@ cat >buy.qa <<QA
 {"op":"expect","path":"hud.diamonds","equals":"65"}
 # The once-only housewarming bundle: bought, then gone.
 {"op":"tap","node":"$SHOP/offers/featured/buyBtn"}
-{"op":"wait","seconds":2}
+{"op":"wait","seconds":2.5}
 {"op":"expect","path":"shop.notice","equals":"UI_Shop_Complete"}
 {"op":"expect","path":"player.gold","equals":1000}
 {"op":"expect","path":"player.diamonds","equals":165}
@@ -51,6 +52,9 @@ cat >buy.qa <<QA
 {"op":"wait","seconds":0.4}
 {"op":"expect","path":"shop.tab","equals":"gold"}
 {"op":"expect","path":"shop.gold","equals":["energy_25","energy_100","wake_producer","seed_pouch","bright_stars","gift_box"]}
+# A quick second tap buys nothing more.
+{"op":"tap","node":"$SHOP/gold/grid/energy_25/buyBtn"}
+{"op":"wait","seconds":0.1}
 {"op":"tap","node":"$SHOP/gold/grid/energy_25/buyBtn"}
 {"op":"wait","seconds":0.2}
 {"op":"expect","path":"shop.notice","equals":"UI_Shop_Bought"}
@@ -81,6 +85,15 @@ cat >again.qa <<QA
 {"op":"expect","path":"shop.offers","equals":["daily_teapot","gold_pouch","gold_chest","gem_handful","gem_vase"]}
 {"op":"expect","path":"player.gold","equals":850}
 {"op":"expect","path":"player.diamonds","equals":165}
+# The day-once teapot deal: gone once bought today, back when the game clock reaches tomorrow.
+{"op":"tap","node":"$SHOP/offers/grid/daily_teapot/buyBtn"}
+{"op":"wait","seconds":2}
+{"op":"expect","path":"player.gold","equals":1150}
+{"op":"expect","path":"player.diamonds","equals":185}
+{"op":"expect","path":"shop.offers","equals":["gold_pouch","gold_chest","gem_handful","gem_vase"]}
+{"op":"clock","advance_ms":86400000}
+{"op":"wait","seconds":0.5}
+{"op":"expect","path":"shop.offers","equals":["daily_teapot","gold_pouch","gold_chest","gem_handful","gem_vase"]}
 {"op":"quit"}
 QA
 play p again.qa English
@@ -101,9 +114,9 @@ for outcome in cancel:UI_Shop_Cancelled fail:UI_Shop_Failed defer:UI_Shop_Deferr
 {"op":"wait","seconds":2}
 {"op":"expect","path":"shop.busy","equals":false}
 {"op":"expect","path":"shop.notice","equals":"${outcome#*:}"}
-{"op":"expect","path":"player.gold","equals":850}
-{"op":"expect","path":"hud.gold","equals":"850"}
-{"op":"expect","path":"player.diamonds","equals":165}
+{"op":"expect","path":"player.gold","equals":1150}
+{"op":"expect","path":"hud.gold","equals":"1150"}
+{"op":"expect","path":"player.diamonds","equals":185}
 {"op":"quit"}
 QA
   play p "${outcome%%:*}.qa" English --set "billingOutcome=${outcome%%:*}"

@@ -26,7 +26,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "progression/PlayerData.h"
-#include "tests/shell_boot/ShellWorld.h"
+#include "tests/shell_boot/ScreenWorld.h"
 #include "ui/Panels.h"
 #include "ui/LanaguageManager.h"
 #include "ui/MainSceneTipsPanel.h"
@@ -40,14 +40,8 @@ namespace tips_test {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadSource(const std::string& rel) {
-  std::ifstream in(fs::path(PETALUNE_SOURCE_DIR) / rel, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline bool Shown(const eng::Node* n) { return n && n->activeInHierarchy(); }
+using shell_test::ReadSource;
+using shell_test::Shown;
 inline std::string Txt(const eng::Text* t) { return t ? t->text() : "<no text>"; }
 
 // A level table whose first levels need 100 experience each.
@@ -57,15 +51,9 @@ inline const char* kHundredLevels = R"([
  {"level":"3","exp":100,"rewarditem":""}
 ])";
 
-class TipsWorld : public ::testing::Test {
+class TipsWorld : public shell_test::ScreenWorld {
  protected:
-  // Declared before the world so that they outlive its scenes.
-  std::unique_ptr<eng::Resources> assets;
-  std::unique_ptr<GlobalData> data;
   TipsPromptsGamePanels gamePanels;
-  std::unique_ptr<shell_test::ShellWorld> world;
-  UIMgr* ui = nullptr;
-  LanaguageManager* lang = nullptr;
   MergeGameManager* mgm = nullptr;
   MainSceneTipsPanel* tips = nullptr;
   int tutorEvents = 0;
@@ -74,32 +62,14 @@ class TipsWorld : public ::testing::Test {
 
   void TearDown() override {
     GamePanels::Set(nullptr);
-    EventDispatcher::CleanUp();
-    world.reset();
-    data.reset();
+    ScreenWorld::TearDown();
   }
 
   void Start(const std::string& language, const char* levels = nullptr) {
     if (world) TearDown();
     shell_test::WorldOptions opt;
     opt.language = language;
-    world = std::make_unique<shell_test::ShellWorld>("tips", opt);
-    eng::Fonts::setDefaultFile(PETALUNE_SOURCE_DIR "/assets/fonts/wqy-microhei.ttc");
-    assets = std::make_unique<eng::Resources>(PETALUNE_SOURCE_DIR "/assets");
-    eng::services().resources = assets.get();
-    ui = world->makeUIMgr();
-    world->addRoot("ClientTimer")->addComponent<ClientTimer>();
-    lang = world->addRoot("LanaguageManager")->addComponent<LanaguageManager>();
-    lang->ParsingContent(ReadSource("content/json/" + language + ".json"));
-
-    data = std::make_unique<GlobalData>();
-    data->ItemRules = std::make_shared<ItemRules>(ReadSource("content/json/mergeitemdata.json"));
-    data->CellItemDatas = std::make_shared<CellDataMgr>(*data->ItemRules, std::string("{}"));
-    data->PlayerData = levels ? std::make_shared<PlayerData>(data->ItemRules.get(), std::string(levels))
-                              : std::make_shared<PlayerData>(data->ItemRules.get(),
-                                                             ReadSource("content/json/playerLv.json"));
-    data->CellItemDatas->SetPlayerData(data->PlayerData.get());
-    SetCurrentGameData(data.get());
+    StartScreen("tips", opt, levels);
     GamePanels::Set(&gamePanels);
     gamePanels.Clear();
     EventDispatcher::Register(EventName::TutorEvent, this, [this] { ++tutorEvents; });
@@ -117,14 +87,6 @@ class TipsWorld : public ::testing::Test {
     mgm->playerData = player();
     Step(1);
   }
-
-  void Step(int frames = 1) { world->frames(frames, 1.f / 60); }
-  void StepSeconds(float s) { world->frames(static_cast<int>(s * 60 + 0.5f), 1.f / 60); }
-
-  ItemRules* rules() { return data->ItemRules.get(); }
-  CellDataMgr* cells() { return data->CellItemDatas.get(); }
-  PlayerData* player() { return data->PlayerData.get(); }
-  std::string L(const std::string& key) { return lang->GetLocalizedValue(key); }
 
   void Put(Index i, int32_t id, ShowType show = ShowType::Normal) {
     ASSERT_TRUE(cells()->AddData(id, i)) << id;
