@@ -50,7 +50,9 @@ void DailyGiftPanel::Init() {
   UIPanel::Init();
   if (bound_) return;
   bound_ = true;
-  OnClick(Find("window/collectBtn"), [this] { Collect(); });
+  OnClick(Require("window/collectBtn"), [this] { Collect(); });
+  Require("window/items");
+  Require<eng::Text>("window/dayLbl");
 }
 
 void DailyGiftPanel::Fill() {
@@ -109,7 +111,9 @@ void WelcomeBackPanel::Init() {
   UIPanel::Init();
   if (bound_) return;
   bound_ = true;
-  OnClick(Find("window/okBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/okBtn"), [this] { ClickHideBtn(); });
+  for (const char* part : {"window/away", "window/energy/text", "window/producers/text"}) Require<eng::Text>(part);
+  Require<eng::Image>("window/producers/icon");
 }
 
 void WelcomeBackPanel::Fill(const AwaySummary& s) {

@@ -75,8 +75,8 @@ void MainScenePanel::BindNodes() {
   // The "+" on gold and diamonds, and the gift bag on offer, open the shop.
   onClick(*this, "coin", [] { ShopPanel::Open(ShopPanel::Tab::Gold, "hud_gold"); });
   onClick(*this, "diamond", [] { ShopPanel::Open(ShopPanel::Tab::Offers, "hud_diamonds"); });
-  giftBagBtn_ = Find("buttons/giftBagBtn");
-  giftBagTimer_ = textAt(*this, "buttons/giftBagBtn/timer/num");
+  giftBagBtn_ = Require("buttons/giftBagBtn");
+  giftBagTimer_ = Require<eng::Text>("buttons/giftBagBtn/timer/num");
   if (giftBagBtn_) onClick(*this, "buttons/giftBagBtn", [] { ShopPanel::Open(ShopPanel::Tab::Offers, "hud_giftbag"); });
   // The way into the flat looks after itself.
   if (eng::Node* flat = Find("buttons/flatBtn"); flat && !flat->getComponent<FlatButton>()) flat->addComponent<FlatButton>();

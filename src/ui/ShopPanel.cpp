@@ -14,6 +14,7 @@
 #include "common/GlobalData.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Resources.h"
+#include "engine/scene/NodeHandle.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -138,16 +139,16 @@ void ShopPanel::Init() {
 }
 
 void ShopPanel::BindNodes() {
-  offersPage_ = Find("window/offers");
-  goldPage_ = Find("window/gold");
-  busyNode_ = Find("window/busy");
-  featuredNode_ = Find("window/offers/featured");
-  timerLbl_ = TextAt(Find("window/offers/featured/timer"));
-  OnClick(Find("window/closeBtn"), [this] { ClickHideBtn(); });
-  OnClick(Find("window/tabOffers"), [this] { SelectTab(Tab::Offers); });
-  OnClick(Find("window/tabGold"), [this] { SelectTab(Tab::Gold); });
-  if (!offersPage_ || !goldPage_ || !busyNode_ || !featuredNode_)
-    spdlog::error("ShopPanel: the template lacks a page, the featured card or the busy cover");
+  offersPage_ = Require("window/offers");
+  goldPage_ = Require("window/gold");
+  busyNode_ = Require("window/busy");
+  featuredNode_ = Require("window/offers/featured");
+  timerLbl_ = Require<eng::Text>("window/offers/featured/timer");
+  Require("window/offers/grid");
+  Require("window/gold/grid");
+  OnClick(Require("window/closeBtn"), [this] { ClickHideBtn(); });
+  OnClick(Require("window/tabOffers"), [this] { SelectTab(Tab::Offers); });
+  OnClick(Require("window/tabGold"), [this] { SelectTab(Tab::Gold); });
 }
 
 void ShopPanel::Show(bool onTop) {
@@ -351,12 +352,11 @@ void ShopPanel::BuyOffer(const std::string& catalogueId) {
     Notice("UI_Shop_Unavailable");
     return;
   }
-  // Weak hold: the callback may come after the panel has gone.
-  std::weak_ptr<bool> alive = alive_;
+  // Weak hold: the store may answer after the panel has gone.
   const bool started = iap->BuyProduct(it->second, "shop:" + reason_,
-                                       [this, alive](const ShopXML& item, int result, const std::string&) {
-                                         if (alive.expired()) return;
-                                         OnOfferResult(item, result);
+                                       [self = eng::WeakRef<ShopPanel>(this)](const ShopXML& item, int result,
+                                                                              const std::string&) {
+                                         if (ShopPanel* p = self.get()) p->OnOfferResult(item, result);
                                        },
                                        "");
   // Nothing starts when purchasing is not ready, another purchase runs, or the offer may no

@@ -78,8 +78,6 @@ class ShopPanel : public UIPanel {
   static std::optional<std::pair<int32_t, int32_t>> RefillTarget();
 
   GoldShopRule gold_;
-  // Expires with the panel: a store callback that comes later finds it gone.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool bound_ = false;
   Tab tab_ = Tab::Offers;
   bool busy_ = false;
