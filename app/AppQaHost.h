@@ -53,7 +53,10 @@ class AppQaHost final : public QaHost {
   }
   void advanceDeviceClock(int64_t ms) override { app_.advanceDeviceClock(ms); }
   bool screenshot(const std::string& path, std::string* error) override { return app_.saveScreenshot(path, error); }
-  nlohmann::json dump() const override { return nlohmann::json::parse(GameBoot::Dump().dump()); }
+  // Straight from the game's document, without writing it out and reading it back.
+  nlohmann::json dump() const override { return nlohmann::json(GameBoot::Dump()); }
+  std::string stateName() const override { return GameBoot::StateName(); }
+  std::vector<std::string> shownPanels() const override { return GameBoot::ShownPanels(); }
   nlohmann::json dumpNodes() const override {
     eng::Node* root = GameBoot::CanvasRoot();
     eng::Canvas* c = canvas();

@@ -299,6 +299,22 @@ QaSteps QaDriver::drag(eng::Vec2 from, eng::Vec2 to) {
   co_return std::string();
 }
 
+std::string QaHost::stateName() const {
+  const json d = dump();
+  auto it = d.find("state");
+  return it != d.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::vector<std::string> QaHost::shownPanels() const {
+  std::vector<std::string> out;
+  const json d = dump();
+  auto it = d.find("panels");
+  if (it != d.end() && it->is_array())
+    for (const auto& p : *it)
+      if (p.is_string()) out.push_back(p.get<std::string>());
+  return out;
+}
+
 QaSteps QaDriver::waitUntil(json op, double timeout) {
   std::function<bool()> cond;
   std::string what;
@@ -306,11 +322,8 @@ QaSteps QaDriver::waitUntil(json op, double timeout) {
     std::string panel = op["panel"].get<std::string>();
     what = "panel " + panel;
     cond = [this, panel] {
-      json d = host_.dump();
-      if (!d.contains("panels")) return false;
-      for (auto& p : d["panels"])
-        if (p == panel) return true;
-      return false;
+      const auto shown = host_.shownPanels();
+      return std::find(shown.begin(), shown.end(), panel) != shown.end();
     };
   } else if (op.contains("node")) {
     std::string node = op["node"].get<std::string>();
@@ -320,9 +333,8 @@ QaSteps QaDriver::waitUntil(json op, double timeout) {
     std::string state = op["state"].get<std::string>();
     what = "state " + state;
     cond = [this, state] {
-      json d = host_.dump();
-      auto it = d.find("state");
-      return it != d.end() && it->is_string() && it->get<std::string>() == state;
+      const std::string now = host_.stateName();
+      return !now.empty() && now == state;
     };
   }
   // Game time, not frames: in real time the frames come as fast as the machine draws them.

@@ -37,6 +37,10 @@ class QaHost {
   virtual bool screenshot(const std::string& path, std::string* error) = 0;
   virtual nlohmann::json dump() const = 0;
   virtual nlohmann::json dumpNodes() const = 0;
+  // The dump's "state" and "panels" alone: `until` asks before every frame, and a host may
+  // answer without making the whole dump.
+  virtual std::string stateName() const;
+  virtual std::vector<std::string> shownPanels() const;
   virtual void quit() = 0;  // leave as the player would: save, then exit
 };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# `pkgtool unpack` into a folder that already holds the package's files, against `xz -dc` of
-# the same stream: a package of about 1,700 files and 24 MB (the built-in pictures three
-# times over and small rule-like text files), medians of fifteen runs.
+# `pkgtool unpack` into a fresh folder and into one that already holds the package's files,
+# against `xz -dc` of the same stream: a package of about 1,900 files and 24 MB (the built-in
+# pictures three times over and small rule-like text files), medians of fifteen runs.
 #   bench/unpack.sh PKGTOOL [PKGTOOL ...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,19 +27,22 @@ secs() { local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null; t1=$(date +%s.%N); awk
 # xz and the unpack take turns, so that both see the same load; the ratio is the median of
 # the pairs.
 for tool in "$@"; do
-  rm -rf "$work/out"
-  "$tool" unpack "$work/pkg.data" "$work/out" >/dev/null
-  for _ in $(seq 15); do
-    x=$(secs sh -c "xz --format=lzma -dc '$work/pkg.data' > /dev/null")
-    t=$(secs "$tool" unpack "$work/pkg.data" "$work/out")
-    echo "$x $t"
-  done >"$work/pairs"
-  python3 - "$tool" "$work/pairs" <<'PY'
+  for where in fresh existing; do
+    rm -rf "$work/out"
+    "$tool" unpack "$work/pkg.data" "$work/out" >/dev/null
+    for _ in $(seq 15); do
+      [ "$where" = existing ] || rm -rf "$work/out"
+      x=$(secs sh -c "xz --format=lzma -dc '$work/pkg.data' > /dev/null")
+      t=$(secs "$tool" unpack "$work/pkg.data" "$work/out")
+      echo "$x $t"
+    done >"$work/pairs"
+    python3 - "$tool" "$where" "$work/pairs" <<'PY'
 import statistics, sys
-pairs = [tuple(map(float, l.split())) for l in open(sys.argv[2])]
+pairs = [tuple(map(float, l.split())) for l in open(sys.argv[3])]
 x = statistics.median(p[0] for p in pairs)
 t = statistics.median(p[1] for p in pairs)
 r = statistics.median(p[1] / p[0] for p in pairs)
-print(f"{sys.argv[1]}: unpack over the same files {t:.3f} s, xz -dc {x:.3f} s, ratio {r:.2f}")
+print(f"{sys.argv[1]}: unpack into {'a fresh' if sys.argv[2] == 'fresh' else 'an existing'} folder {t:.3f} s, xz -dc {x:.3f} s, ratio {r:.2f}")
 PY
+  done
 done

@@ -163,6 +163,11 @@ bool compress(std::string_view body, std::string& out, std::string& error, uint3
 }
 
 bool decompress(std::string_view file, std::string& out, std::string& error, const Limits& limits) {
+  return decompress(file, out, error, limits, DecodeWatch{});
+}
+
+bool decompress(std::string_view file, std::string& out, std::string& error, const Limits& limits,
+                const DecodeWatch& watch) {
   out.clear();
   if (file.size() < kHeaderSize) {
     error = "package file of " + std::to_string(file.size()) + " bytes is shorter than its 13-byte header";
@@ -196,19 +201,27 @@ bool decompress(std::string_view file, std::string& out, std::string& error, con
       const uint64_t cap = known ? declared + 1 : maxBody;
       if (out.size() >= cap) {
         lzma_end(&strm);
+        if (watch.moving) watch.moving();
         out.clear();
         error = known ? "package body is longer than its header says" : "package body exceeds the size limit";
         return false;
       }
+      if (watch.moving) watch.moving();
       out.resize(size_t(std::min<uint64_t>(std::max<uint64_t>(uint64_t(out.size()) * 2, 4096), cap)));
     }
+    // Watched, the stream is decoded a step at a time so the watcher can follow it.
+    constexpr size_t kStep = 256u << 10;
+    const size_t room = out.size() - written;
+    const size_t step = watch.progress ? std::min(room, kStep) : room;
     strm.next_out = reinterpret_cast<uint8_t*>(out.data()) + written;
-    strm.avail_out = out.size() - written;
+    strm.avail_out = step;
     r = lzma_code(&strm, LZMA_FINISH);
-    written = out.size() - strm.avail_out;
+    written += step - strm.avail_out;
     if (r == LZMA_STREAM_END) break;
+    if (watch.progress) watch.progress(written);
     if (r == LZMA_OK && strm.avail_out == 0) continue;
     lzma_end(&strm);
+    if (watch.moving) watch.moving();
     out.clear();
     // With input exhausted and room left, liblzma reports a buffer error: the stream was cut.
     error = lzmaMessage(r);

@@ -3,6 +3,7 @@
 //   int32 pkgver, int32 N, N × (int32 nameLen, int32 dataLen), then name+data back to back.
 // All integers little-endian. This file has no game dependencies so that pkgtool can share it.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,18 @@ bool parseBody(std::string_view body, BodyView& out, std::string& error);
 // an error, found before that much is allocated.
 bool compress(std::string_view body, std::string& out, std::string& error, uint32_t preset = 9);
 bool decompress(std::string_view file, std::string& out, std::string& error, const Limits& limits = {});
+
+// What a caller that works on a body while it is decoded is told.
+struct DecodeWatch {
+  // The first `bytes` of the buffer are decoded and final (called about every 256 KiB).
+  std::function<void(size_t bytes)> progress;
+  // The buffer is about to move (it grows) or go (the stream failed): nothing may read it
+  // until the next progress, or at all once decompress returned false.
+  std::function<void()> moving;
+};
+// decompress, telling `watch` how far it got as it goes.
+bool decompress(std::string_view file, std::string& out, std::string& error, const Limits& limits,
+                const DecodeWatch& watch);
 
 // Both steps: file bytes -> body buffer (kept in `storage`) -> entries viewing into it.
 bool decodeFile(std::string_view file, std::string& storage, BodyView& out, std::string& error,

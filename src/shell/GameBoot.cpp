@@ -105,6 +105,13 @@ std::vector<std::string> ShownPanels() {
 
 eng::Node* CanvasRoot() { return UIMgr::Instance ? UIMgr::Instance->node() : nullptr; }
 
+std::string StateName() {
+  ISceneState* state = MainGameLogic::instance && MainGameLogic::instance->m_sceneStateController
+                           ? MainGameLogic::instance->m_sceneStateController->getState()
+                           : nullptr;
+  return state ? state->StateName() : std::string();
+}
+
 nlohmann::ordered_json Dump() {
   nlohmann::ordered_json d;
   auto* scenes = eng::services().scenes;
@@ -115,7 +122,7 @@ nlohmann::ordered_json Dump() {
                            : nullptr;
   d["state"] = state ? nlohmann::ordered_json(state->StateName()) : nlohmann::ordered_json();
   nlohmann::ordered_json sections = GameDump::Sections();
-  for (auto& [k, v] : sections.items()) d[k] = v;
+  for (auto& [k, v] : sections.items()) d[k] = std::move(v);
   d["panels"] = ShownPanels();
   nlohmann::ordered_json timing = nlohmann::ordered_json::object();
   if (auto ms = StartupTiming::LoadFinishMs()) timing["load_finish_ms"] = *ms;

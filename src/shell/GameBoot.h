@@ -26,6 +26,8 @@ void CreateBootObjects(eng::SceneManager& scenes);
 
 // The state dump of the QA driver: scene, state, panels, timing and the game's sections.
 nlohmann::ordered_json Dump();
+// The current scene state's name; empty before there is one.
+std::string StateName();
 // Names of the panels that are shown.
 std::vector<std::string> ShownPanels();
 // The UI root (the canvas node), for node paths "PopUp/TaskPanel/...".

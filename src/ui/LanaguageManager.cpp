@@ -51,10 +51,24 @@ void LanaguageManager::ParsingContent(const std::string& data) {
 }
 
 std::string LanaguageManager::GetLocalizedValue(const std::string& key) const {
-  const std::string* found = nullptr;
-  for (const auto& item : localizedText)
-    if (item.id == key) found = &item.content;
-  return found ? *found : missingTextString;
+  auto indexFrom = [this](size_t from) {
+    for (size_t i = from; i < localizedText.size(); ++i) index_[localizedText[i].id] = i;  // the last one wins
+    indexed_ = localizedText.size();
+  };
+  if (indexed_ > localizedText.size()) {
+    index_.clear();
+    indexFrom(0);
+  } else if (indexed_ < localizedText.size()) {
+    indexFrom(indexed_);  // entries appended since
+  }
+  auto it = index_.find(key);
+  if (it != index_.end() && (it->second >= localizedText.size() || localizedText[it->second].id != key)) {
+    // The list was changed in place: indexed again.
+    index_.clear();
+    indexFrom(0);
+    it = index_.find(key);
+  }
+  return it == index_.end() ? missingTextString : localizedText[it->second].content;
 }
 
 void LocalizedText::awake() {

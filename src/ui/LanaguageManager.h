@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/scene/Node.h"
@@ -37,6 +38,12 @@ class LanaguageManager : public eng::Component {
   // The text of the last entry with this key; the empty text when there is none.
   std::string GetLocalizedValue(const std::string& key) const;
   bool GetIsReady() const { return isReady; }
+
+ private:
+  // Where each key's last entry is, for the entries of localizedText seen so far: a lookup
+  // costs the same however many texts there are.
+  mutable std::unordered_map<std::string, size_t> index_;
+  mutable size_t indexed_ = 0;
 };
 
 // Fills the label on its node from `key` each time the node becomes visible, once the

@@ -82,6 +82,15 @@ TEST_F(LanguageTest, LookupRules) {
   EXPECT_EQ(m->GetLocalizedValue("UI_Missing"), "");  // not the key
   EXPECT_EQ(m->GetLocalizedValue("ui_hello"), "");    // keys are case-sensitive
   EXPECT_EQ(m->GetLocalizedValue(""), "orphan");      // an entry without id has the empty key
+  // Texts that come after a lookup are found too, a later copy of a key still winning; a table
+  // emptied and filled again answers from its new entries.
+  m->ParsingContent(R"([{"id":"UI_Late","content":"late"},{"id":"UI_Twice","content":"third"}])");
+  EXPECT_EQ(m->GetLocalizedValue("UI_Late"), "late");
+  EXPECT_EQ(m->GetLocalizedValue("UI_Twice"), "third");
+  m->localizedText.clear();
+  m->ParsingContent(R"([{"id":"UI_Num","content":"7"}])");
+  EXPECT_EQ(m->GetLocalizedValue("UI_Num"), "7");
+  EXPECT_EQ(m->GetLocalizedValue("UI_Late"), "");
 }
 
 TEST_F(LanguageTest, MissingOrBrokenFileLeavesAnEmptyTable) {

@@ -286,6 +286,26 @@ TEST(Pkgtool, PackListUnpackEndToEnd) {
   EXPECT_FALSE(fs::exists(dir / "evil/fine.txt"));
   EXPECT_FALSE(fs::exists(dir / "escaped.txt"));
 
+  // Many entries over a body decoded a step at a time: each lands whole; the same package cut
+  // short leaves nothing behind, not even the folders it would have made.
+  std::vector<pkgfmt::Entry> many;
+  uint32_t seed = 1;
+  for (int i = 0; i < 300; ++i) {
+    pkgfmt::Entry e{"group" + std::to_string(i % 7) + "/entry" + std::to_string(i) + ".bin", std::string(4096 + i, '\0')};
+    for (char& c : e.data) c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    many.push_back(std::move(e));
+  }
+  const std::string manyFile = compressed(pkgfmt::encodeBody(3, many));
+  writeAll(dir / "many.data", manyFile);
+  ASSERT_EQ(run(tool + " unpack " + (dir / "many.data").string() + " " + (dir / "many").string(), &out), 0) << out;
+  for (const auto& e : many) ASSERT_EQ(readAll(dir / "many" / e.name), e.data) << e.name;
+  size_t files = 0;
+  for (const auto& f : fs::recursive_directory_iterator(dir / "many")) files += f.is_regular_file();
+  EXPECT_EQ(files, many.size()) << "a temporary was left behind";
+  writeAll(dir / "cut.data", manyFile.substr(0, manyFile.size() * 3 / 4));
+  EXPECT_NE(run(tool + " unpack " + (dir / "cut.data").string() + " " + (dir / "cut").string(), &out), 0);
+  EXPECT_FALSE(fs::exists(dir / "cut/group0")) << "a package cut short left files or folders";
+
   EXPECT_NE(run(tool + " list " + (dir / "missing.data").string(), &out), 0);
   fs::remove_all(dir);
 }
