@@ -12,6 +12,7 @@
 #include "engine/ui/Text.h"
 #include "progression/PlayerData.h"
 #include "ui/PanelParts.h"
+#include "ui/ShopPanel.h"
 #include "ui/UIMgr.h"
 
 using namespace panel_parts;
@@ -79,7 +80,11 @@ void DailyGiftPanel::Fill() {
 
 void DailyGiftPanel::Collect() {
   PlayerData* p = Player();
-  if (p && DailyGift::Collect(*p, Rule(), Fun::Now())) PlaySound("effect_Reward");
+  const std::vector<ShopGrantItem> items = DailyGift::Next(Rule());
+  if (p && DailyGift::Collect(*p, Rule(), Fun::Now())) {
+    PlaySound("effect_Reward");
+    ShopPanel::FlyToHud(items, Find("window/collectBtn"));
+  }
   ClickHideBtn();
 }
 

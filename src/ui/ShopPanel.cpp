@@ -379,7 +379,7 @@ void ShopPanel::OnOfferResult(const ShopXML& item, int result) {
   auto* iap = Pellam::IAPManager::Instance();
   if (result == 1) {
     Notice("UI_Shop_Complete");
-    FlyGrant(contentsOf(item), from);
+    FlyToHud(contentsOf(item), from);
   } else if (result == Pellam::IAPManager::kDeferred) {
     Notice("UI_Shop_Deferred");
   } else if (result == 0 && iap && iap->lastFailure == BillingPurchaseFailure::UserCancelled) {
@@ -402,7 +402,7 @@ void ShopPanel::BuyGiftBag() {
   switch (bags->BuyOffered(*p)) {
     case TimeGiftBagData::BuyResult::Bought:
       Notice("UI_Shop_Complete");
-      FlyGrant(items, featuredNode_ ? featuredNode_->find("buyBtn") : nullptr);
+      FlyToHud(items, featuredNode_ ? featuredNode_->find("buyBtn") : nullptr);
       break;
     case TimeGiftBagData::BuyResult::NotEnoughDiamonds:
       Notice("UI_Shop_NotEnoughDiamonds");
@@ -456,7 +456,7 @@ void ShopPanel::BuyGold(const std::string& goodId) {
     return;
   }
   Notice("UI_Shop_Bought");
-  FlyGrant(fly, from);
+  FlyToHud(fly, from);
   Refresh();
 }
 
@@ -487,7 +487,7 @@ void ShopPanel::Notice(const std::string& key) {
   pop->SetContent(Loc(key), kNoticeSeconds);
 }
 
-void ShopPanel::FlyGrant(const std::vector<ShopGrantItem>& items, eng::Node* from) {
+void ShopPanel::FlyToHud(const std::vector<ShopGrantItem>& items, eng::Node* from) {
   auto* tweens = eng::services().tweens;
   auto* h = dynamic_cast<MainScenePanel*>(hud());
   if (!tweens || !h || !from || !UIMgr::Instance || !UIMgr::Instance->MainCanvasRect) return;

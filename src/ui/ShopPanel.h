@@ -34,6 +34,9 @@ class ShopPanel : public UIPanel {
   static ShopPanel* Open(Tab tab, const std::string& reason);
   // Rebuilds the cards of a shown shop (after a purchase the store confirmed on its own).
   static void RefreshIfShown();
+  // Lets a grant fly from `from` to the HUD's counters (items to the gift button); each counter
+  // shows the amount before the grant until its last icon lands.
+  static void FlyToHud(const std::vector<ShopGrantItem>& items, eng::Node* from);
 
   // Sells storage slots once the storage bag exists: given the slots, true when they were
   // added. Unset: the gold section shows no storage goods.
@@ -71,7 +74,6 @@ class ShopPanel : public UIPanel {
   void SetBusy(bool on);
   void Notice(const std::string& key);
   void OnOfferResult(const ShopXML& item, int result);
-  void FlyGrant(const std::vector<ShopGrantItem>& items, eng::Node* from);
   void RefreshTimer();
   // The resting producer a refill would wake: the selected cell when it rests, else the first
   // resting one on the board; nullopt without one.

@@ -22,6 +22,7 @@ cat >day2.qa <<QA
 {"op":"tap","node":"PopUpQueue/DailyGiftPanel/MoveParent/window/collectBtn"}
 {"op":"wait","seconds":2}
 {"op":"expect","path":"player.gold","equals":50}
+{"op":"expect","path":"hud.gold","equals":"50"}
 {"op":"expect","path":"shop.dailyGift","equals":{"due":false,"collected":1}}
 {"op":"dump","path":"after.json"}
 {"op":"quit"}
