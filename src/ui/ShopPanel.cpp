@@ -284,6 +284,8 @@ void ShopPanel::BuildGold() {
   clearChildren(grid);
   for (const auto& g : gold_.goods) {
     if (g.kind == GoldGoodKind::StorageSlot && !storageSlotSeller) continue;
+    const auto price = GoldPrice(g);
+    if (!price) continue;
     eng::Node* c = MakeCard(grid, g.id, goldIds_.size());
     if (!c) return;
     goldIds_.push_back(g.id);
@@ -320,10 +322,15 @@ void ShopPanel::BuildGold() {
     if (eng::Node* badge = c->find("badge")) badge->setActive(false);
     eng::Node* btn = c->find("buyBtn");
     setPriceIcon(btn, "UI/Common/icon_coin");
-    setText(btn ? btn->find("price") : nullptr, std::to_string(g.price));
+    setText(btn ? btn->find("price") : nullptr, std::to_string(*price));
     std::string id = g.id;
     OnClick(btn, [this, id] { BuyGold(id); });
   }
+}
+
+std::optional<int32_t> ShopPanel::GoldPrice(const GoldGood& g) {
+  if (g.kind == GoldGoodKind::StorageSlot && storageSlotPrice) return storageSlotPrice();
+  return g.price;
 }
 
 std::optional<std::pair<int32_t, int32_t>> ShopPanel::RefillTarget() {
@@ -421,7 +428,12 @@ void ShopPanel::BuyGold(const std::string& goodId) {
   quietUntil_ = elapsed_ + kAfterBuySeconds;
   eng::Node* card = Find("window/gold/grid/" + goodId);
   eng::Node* from = card ? card->find("buyBtn") : nullptr;
-  if (!p->IsEnoughMonetary(MoneyType::goldCoinsMoney, g->price, 0)) {
+  const auto price = GoldPrice(*g);
+  if (!price) {
+    Notice("UI_Shop_NotNow");
+    return;
+  }
+  if (!p->IsEnoughMonetary(MoneyType::goldCoinsMoney, *price, 0)) {
     Notice("UI_Shop_NotEnoughGold");
     return;
   }
@@ -445,9 +457,9 @@ void ShopPanel::BuyGold(const std::string& goodId) {
     }
     case GoldGoodKind::StorageSlot:
       // Paid only once the bag took the slots, in the same frame.
-      if (storageSlotSeller && p->ReduceMonetart(MoneyType::goldCoinsMoney, g->price, 0)) {
+      if (storageSlotSeller && p->ReduceMonetart(MoneyType::goldCoinsMoney, *price, 0)) {
         bought = storageSlotSeller(g->amount);
-        if (!bought) p->AddMonetart(MoneyType::goldCoinsMoney, g->price, 0, true);
+        if (!bought) p->AddMonetart(MoneyType::goldCoinsMoney, *price, 0, true);
       }
       break;
   }
