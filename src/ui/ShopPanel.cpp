@@ -37,8 +37,8 @@ constexpr float kFlySeconds = 0.6f;
 constexpr int kMaxFlyIcons = 5;
 
 // Grid position of the i-th card, two a row; `top` is the first row's centre.
-eng::Vec2 cardPos(size_t i, float top) {
-  return {(i % 2 == 0 ? -0.5f : 0.5f) * kCardW, top - static_cast<float>(i / 2) * kCardH};
+eng::Vec2 cardPos(size_t i, float top, float step = kCardH) {
+  return {(i % 2 == 0 ? -0.5f : 0.5f) * kCardW, top - static_cast<float>(i / 2) * step};
 }
 
 std::string catalogueText(const ShopXML& x) {
@@ -182,7 +182,9 @@ eng::Node* ShopPanel::MakeCard(eng::Node* grid, const std::string& name, size_t 
   c->setName(name);
   c->setActive(true);
   const bool offers = grid == Find("window/offers/grid");
-  c->rect().anchoredPosition = cardPos(index, !offers ? 270.f : featuredNode_ && featuredNode_->activeSelf() ? 0.f : 300.f);
+  // Gold rows sit closer: four rows (eight goods) fit the window.
+  c->rect().anchoredPosition =
+      offers ? cardPos(index, featuredNode_ && featuredNode_->activeSelf() ? 0.f : 300.f) : cardPos(index, 280.f, 292.f);
   return c;
 }
 
@@ -319,6 +321,7 @@ void ShopPanel::BuildGold() {
     }
     setText(c->find("name"), name);
     FillItems(c->find("items"), shown);
+    if (g.kind == GoldGoodKind::StorageSlot) ShowBagSlot(c->find("items"), g.amount);
     if (eng::Node* badge = c->find("badge")) badge->setActive(false);
     eng::Node* btn = c->find("buyBtn");
     setPriceIcon(btn, "UI/Common/icon_coin");
@@ -326,6 +329,15 @@ void ShopPanel::BuildGold() {
     std::string id = g.id;
     OnClick(btn, [this, id] { BuyGold(id); });
   }
+}
+
+void ShopPanel::ShowBagSlot(eng::Node* row, int32_t count) {
+  eng::Node* cell = row ? CopyTemplateNode("ShopPanel", "itemCell", row) : nullptr;
+  if (!cell) return;
+  cell->setActive(true);
+  auto* res = eng::services().resources;
+  if (eng::Image* img = ImageAt(cell->find("icon"))) img->setPicture(res ? res->loadPicture("UI/Bag/bag") : nullptr);
+  setText(cell->find("count"), "x" + std::to_string(count));
 }
 
 std::optional<int32_t> ShopPanel::GoldPrice(const GoldGood& g) {

@@ -83,6 +83,8 @@ class ShopPanel : public UIPanel {
   static std::optional<std::pair<int32_t, int32_t>> RefillTarget();
   // What a gold good costs now; nullopt: not for sale now.
   static std::optional<int32_t> GoldPrice(const GoldGood& g);
+  // The bag's picture and the slots a storage good adds, in its card's item row.
+  void ShowBagSlot(eng::Node* row, int32_t count);
 
   GoldShopRule gold_;
   bool bound_ = false;
