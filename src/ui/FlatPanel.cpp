@@ -247,7 +247,9 @@ void FlatPanel::RefreshTop() {
   setText(gold_, p ? std::to_string(p->GoldNum()) : "0");
   const FlatRoom* room = ShownRoom();
   FlatDecor* d = Decor();
-  if (room && d)
+  if (room && d && !room->IsOpen(Stage()))
+    setText(progress_, fill(Loc("UI_Flat_Locked"), std::to_string(room->openStage)));
+  else if (room && d)
     setText(progress_, fill2(Loc("UI_Flat_Progress"), std::to_string(d->ChosenCount(*room)), std::to_string(room->spots.size())));
 }
 
