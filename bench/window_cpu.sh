@@ -4,7 +4,8 @@
 #   board: a player past the guide whose every item is out of its box (the producers bob);
 #   guide: a new player on the first guide step (the guide's hand moves);
 #   drag:  the board, an item held under the mouse and moved round in circles all the span.
-#   bench/window_cpu.sh GAME [GAME ...]     (SPAN=20 SETTLE=8 to change the seconds)
+#   bench/window_cpu.sh GAME [GAME ...]     (SPAN=20 SETTLE=8 to change the seconds,
+#                                            KINDS="drag" to run some of them)
 set -euo pipefail
 span=${SPAN:-20}
 settle=${SETTLE:-8}
@@ -59,8 +60,9 @@ measure() {
     local wid
     wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Petalune$' | head -1)
     read -r ww wh < <(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
-    # The board's second column, fourth row: about 0.17 and 0.51 of the window.
-    local cx=$((ww * 17 / 100)) cy=$((wh * 51 / 100))
+    # The board's first column, fourth row (an item on the prepared board): about 0.09 and
+    # 0.52 of the window.
+    local cx=$((ww * 9 / 100)) cy=$((wh * 52 / 100))
     xdotool mousemove --window "$wid" "$cx" "$cy" sleep 0.1 mousedown 1
     python3 - "$wid" "$cx" "$cy" "$span" <<'PY' &
 import math, subprocess, sys, time
@@ -88,13 +90,12 @@ PY
     'BEGIN { printf "  %-6s cpu_percent %.1f\n", k, 100 * (b - a) / hz / s }'
 }
 
+kinds=${KINDS:-board guide drag}
 for game in "$@"; do
   echo "== $game"
-  rm -rf "$work/board" "$work/guide"
-  prepare "$game" "$work/board"
-  cp -r "$work/board" "$work/board0"
-  measure "$game" "$work/board" board
-  measure "$game" "$work/guide" guide
-  rm -rf "$work/board" && cp -r "$work/board0" "$work/board" && rm -rf "$work/board0"
-  measure "$game" "$work/board" drag
+  for kind in $kinds; do
+    rm -rf "$work/board" "$work/guide"
+    [ "$kind" = guide ] || prepare "$game" "$work/board"
+    measure "$game" "$work/$([ "$kind" = guide ] && echo guide || echo board)" "$kind"
+  done
 done

@@ -313,6 +313,23 @@ void CellDataMgr::DeleteData(Index index, bool announce) {
   SetDatasNum(announce);
 }
 
+std::optional<CellData> CellDataMgr::TakeData(Index index) {
+  if (!IsRange(index) || !_datas[slot(index)]) return std::nullopt;
+  std::optional<CellData> d = std::move(_datas[slot(index)]);
+  _datas[slot(index)].reset();
+  SetDatasNum(true);
+  WriteData();
+  return d;
+}
+
+bool CellDataMgr::PlaceData(Index index, CellData data) {
+  if (!IsRange(index) || _datas[slot(index)]) return false;
+  _datas[slot(index)] = std::move(data);
+  SetDatasNum(true);
+  WriteData();
+  return true;
+}
+
 void CellDataMgr::ReduceCurStock(Index index) {
   CellData* d = GetCellData(index);
   if (!d) return;

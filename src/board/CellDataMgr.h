@@ -70,6 +70,10 @@ class CellDataMgr {
   // catalogue has no next item.
   bool AddData(Index start, Index end);
   void DeleteData(Index index, bool announce);
+  // The cell's item as it is, taken off the board (saved), or nullopt for an empty cell.
+  std::optional<CellData> TakeData(Index index);
+  // An item as it was put into the empty cell (saved), e.g. back from the bag.
+  bool PlaceData(Index index, CellData data);
   void ReduceCurStock(Index index);
   void UseEffestData(Index index) { DeleteData(index, true); WriteData(); }
   void SellData(Index index) { DeleteData(index, true); WriteData(); }

@@ -397,6 +397,13 @@ void CellItem::DragEnd(eng::Vec2 screen) {
       EventDispatcher::Send(EventName::CellItem_Drag_End, _index, *hit);
       return;
     }
+  } else if (_mgr && _mgr->hooks.droppedOff) {
+    // The taker may pool this view: only locals from here on.
+    CellItemMgr* mgr = _mgr;
+    Index index = _index;
+    if (mgr->hooks.droppedOff(index, screen)) return;
+    mgr->ResetPos(index);
+    return;
   }
   if (_mgr) _mgr->ResetPos(_index);
 }

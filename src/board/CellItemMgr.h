@@ -43,6 +43,9 @@ class CellItemMgr : public eng::Component, public IBoardView {
     std::function<bool(int32_t id)> orderNeeds;
     // Screen pixels of a shown panel's node ("MainScenePanel", "MoveParent/coin/bg").
     std::function<std::optional<eng::Vec2>(const std::string& panel, const std::string& path)> uiScreenPos;
+    // An item dropped off the board at a screen point: true when something took it (the
+    // bag); the view of the cell may then be gone.
+    std::function<bool(Index from, eng::Vec2 screen)> droppedOff;
   };
   Hooks hooks;
 

@@ -6,6 +6,7 @@
 #include "common/PlayerSaving.h"
 #include "orders/TaskMgr.h"
 #include "shell/AdsWiring.h"
+#include "shell/BagWiring.h"
 #include "shell/BoardScreenWiring.h"
 #include "shell/FlatWiring.h"
 #include "shell/GameDump.h"
@@ -65,6 +66,7 @@ const std::vector<Feature>& All() {
        [](const GlobalData*) { return TutorMgr::instance ? Section(GameDump::Guide(*TutorMgr::instance)) : Section(); }},
       {"flat", FlatWiring::Connect, [](const GlobalData*) { return present(FlatWiring::Dump()); }},
       {"shop", ShopWiring::Connect, [](const GlobalData*) { return present(ShopWiring::Dump()); }},
+      {"bag", BagWiring::Connect, [](const GlobalData*) { return present(BagWiring::Dump()); }},
       {"protection", ProtectionWiring::Connect, nullptr},
       {"reports", ReportsWiring::Connect, nullptr},
       {"saving", SavingWiring::Connect, [](const GlobalData*) { return present(SavingWiring::Dump()); }},

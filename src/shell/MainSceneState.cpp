@@ -12,6 +12,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Canvas.h"
 #include "orders/TaskMgr.h"
+#include "shell/BagWiring.h"
 #include "shell/BoardScreenWiring.h"
 #include "shell/MainGameLogic.h"
 #include "shell/ShopWiring.h"
@@ -78,6 +79,7 @@ void MainSceneState::StartBoard() {
   auto* rules = board_->addComponent<MergeGameManager>();
   auto* view = board_->addComponent<CellItemMgr>();
   BoardScreenWiring::ConnectView(*view);
+  BagWiring::ConnectView(*view);
   rules->SetView(view);
   FitBoard();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "board/CellDataMgr.h"
+#include "board/StorageBag.h"
 #include "board/MergeGameManager.h"
 #include "common/ClientTimer.h"
 #include "common/EventDispatcher.h"
@@ -18,6 +19,7 @@
 #include "engine/ui/Text.h"
 #include "monetisation/TimeGiftBagData.h"
 #include "progression/PlayerData.h"
+#include "ui/BagPanel.h"
 #include "ui/FlatButton.h"
 #include "ui/ShopPanel.h"
 #include "ui/UIMgr.h"
@@ -78,6 +80,9 @@ void MainScenePanel::BindNodes() {
   giftBagBtn_ = Require("buttons/giftBagBtn");
   giftBagTimer_ = Require<eng::Text>("buttons/giftBagBtn/timer/num");
   if (giftBagBtn_) onClick(*this, "buttons/giftBagBtn", [] { ShopPanel::Open(ShopPanel::Tab::Offers, "hud_giftbag"); });
+  bagBtn_ = Require("buttons/bagBtn");
+  bagCount_ = textAt(*this, "buttons/bagBtn/count/num");
+  if (bagBtn_) onClick(*this, "buttons/bagBtn", [] { BagPanel::Toggle(); });
   // The way into the flat looks after itself.
   if (eng::Node* flat = Find("buttons/flatBtn"); flat && !flat->getComponent<FlatButton>()) flat->addComponent<FlatButton>();
 }
@@ -215,6 +220,13 @@ void MainScenePanel::update(float dt) {
   if (giftBagTick_ < 0.2f) return;
   giftBagTick_ = 0;
   refreshGiftBag();
+  refreshBag();
+}
+
+void MainScenePanel::refreshBag() {
+  StorageBag* bag = BagPanel::bagSource ? BagPanel::bagSource() : nullptr;
+  if (bagBtn_) bagBtn_->setActive(bag != nullptr);
+  if (bag) setText(bagCount_, std::to_string(bag->Used()) + "/" + std::to_string(bag->Slots()));
 }
 
 void MainScenePanel::refreshGiftBag() {

@@ -62,6 +62,9 @@ class MainScenePanel : public UIPanel {
   // The countdown under the gift-bag button, while a bag is on offer.
   eng::Text* giftBagTimer() const { return giftBagTimer_; }
   void refreshGiftBag();
+  // The bag button's "used/slots" count.
+  void refreshBag();
+  eng::Node* bagButton() const { return bagBtn_; }
   void update(float dt) override;
 
  private:
@@ -73,6 +76,8 @@ class MainScenePanel : public UIPanel {
   eng::Text* giftCount_ = nullptr;
   eng::Node* giftBagBtn_ = nullptr;
   eng::Text* giftBagTimer_ = nullptr;
+  eng::Node* bagBtn_ = nullptr;
+  eng::Text* bagCount_ = nullptr;
   float giftBagTick_ = 0;
   bool subscribed_ = false;
 };

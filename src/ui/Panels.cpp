@@ -1,6 +1,7 @@
 #include "ui/Panels.h"
 
 #include "engine/ui/InputField.h"
+#include "ui/BagPanel.h"
 #include "ui/CategoryPanel.h"
 #include "ui/DailyGiftPanels.h"
 #include "ui/FlatPanel.h"
@@ -63,6 +64,8 @@ const std::vector<PanelClass>& List() {
       panel<TaskPanel>("TaskPanel"),
       panel<CategoryPanel>("CategoryPanel"),
       panel<ChestPanel>("ChestPanel"),
+      // the storage bag
+      panel<BagPanel>("BagPanel"),
       // the flat
       panel<FlatPanel>("FlatPanel"),
       // the shop, the daily gift and the welcome back

@@ -37,8 +37,8 @@ constexpr float kFlySeconds = 0.6f;
 constexpr int kMaxFlyIcons = 5;
 
 // Grid position of the i-th card, two a row; `top` is the first row's centre.
-eng::Vec2 cardPos(size_t i, float top) {
-  return {(i % 2 == 0 ? -0.5f : 0.5f) * kCardW, top - static_cast<float>(i / 2) * kCardH};
+eng::Vec2 cardPos(size_t i, float top, float step = kCardH) {
+  return {(i % 2 == 0 ? -0.5f : 0.5f) * kCardW, top - static_cast<float>(i / 2) * step};
 }
 
 std::string catalogueText(const ShopXML& x) {
@@ -184,7 +184,9 @@ eng::Node* ShopPanel::MakeCard(eng::Node* grid, const std::string& name, size_t 
   c->setName(name);
   c->setActive(true);
   const bool offers = grid == Find("window/offers/grid");
-  c->rect().anchoredPosition = cardPos(index, !offers ? 270.f : featuredNode_ && featuredNode_->activeSelf() ? 0.f : 300.f);
+  // Gold rows sit closer: four rows (eight goods) fit the window.
+  c->rect().anchoredPosition =
+      offers ? cardPos(index, featuredNode_ && featuredNode_->activeSelf() ? 0.f : 300.f) : cardPos(index, 280.f, 292.f);
   return c;
 }
 
@@ -287,6 +289,8 @@ void ShopPanel::BuildGold() {
   clearChildren(grid);
   for (const auto& g : gold_.goods) {
     if (g.kind == GoldGoodKind::StorageSlot && !storageSlotSeller) continue;
+    const auto price = GoldPrice(g);
+    if (!price) continue;
     eng::Node* c = MakeCard(grid, g.id, goldIds_.size());
     if (!c) return;
     goldIds_.push_back(g.id);
@@ -320,13 +324,28 @@ void ShopPanel::BuildGold() {
     }
     setText(c->find("name"), name);
     FillItems(c->find("items"), shown);
+    if (g.kind == GoldGoodKind::StorageSlot) ShowBagSlot(c->find("items"), g.amount);
     if (eng::Node* badge = c->find("badge")) badge->setActive(false);
     eng::Node* btn = c->find("buyBtn");
     setPriceIcon(btn, "UI/Common/icon_coin");
-    setText(btn ? btn->find("price") : nullptr, std::to_string(g.price));
+    setText(btn ? btn->find("price") : nullptr, std::to_string(*price));
     std::string id = g.id;
     OnClick(btn, [this, id] { BuyGold(id); });
   }
+}
+
+void ShopPanel::ShowBagSlot(eng::Node* row, int32_t count) {
+  eng::Node* cell = row ? CopyTemplateNode("ShopPanel", "itemCell", row) : nullptr;
+  if (!cell) return;
+  cell->setActive(true);
+  auto* res = eng::services().resources;
+  if (eng::Image* img = ImageAt(cell->find("icon"))) img->setPicture(res ? res->loadPicture("UI/Bag/bag") : nullptr);
+  setText(cell->find("count"), "x" + std::to_string(count));
+}
+
+std::optional<int32_t> ShopPanel::GoldPrice(const GoldGood& g) {
+  if (g.kind == GoldGoodKind::StorageSlot && storageSlotPrice) return storageSlotPrice();
+  return g.price;
 }
 
 std::optional<std::pair<int32_t, int32_t>> ShopPanel::RefillTarget() {
@@ -427,7 +446,12 @@ void ShopPanel::BuyGold(const std::string& goodId) {
   quietUntil_ = elapsed_ + kAfterBuySeconds;
   eng::Node* card = Find("window/gold/grid/" + goodId);
   eng::Node* from = card ? card->find("buyBtn") : nullptr;
-  if (!p->IsEnoughMonetary(MoneyType::goldCoinsMoney, g->price, 0)) {
+  const auto price = GoldPrice(*g);
+  if (!price) {
+    Notice("UI_Shop_NotNow");
+    return;
+  }
+  if (!p->IsEnoughMonetary(MoneyType::goldCoinsMoney, *price, 0)) {
     Notice("UI_Shop_NotEnoughGold");
     return;
   }
@@ -451,9 +475,9 @@ void ShopPanel::BuyGold(const std::string& goodId) {
     }
     case GoldGoodKind::StorageSlot:
       // Paid only once the bag took the slots, in the same frame.
-      if (storageSlotSeller && p->ReduceMonetart(MoneyType::goldCoinsMoney, g->price, 0)) {
+      if (storageSlotSeller && p->ReduceMonetart(MoneyType::goldCoinsMoney, *price, 0)) {
         bought = storageSlotSeller(g->amount);
-        if (!bought) p->AddMonetart(MoneyType::goldCoinsMoney, g->price, 0, true);
+        if (!bought) p->AddMonetart(MoneyType::goldCoinsMoney, *price, 0, true);
       }
       break;
   }

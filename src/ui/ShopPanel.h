@@ -42,6 +42,9 @@ class ShopPanel : public UIPanel {
   // Sells storage slots once the storage bag exists: given the slots, true when they were
   // added. Unset: the gold section shows no storage goods.
   static inline std::function<bool(int32_t slots)> storageSlotSeller;
+  // The gold price of the next storage slot where the bag sets its own (dearer slot by slot);
+  // nullopt: no slot left to buy, the card is not shown. Unset: the good's price.
+  static inline std::function<std::optional<int32_t>()> storageSlotPrice;
 
   std::string ClassName() const override { return "ShopPanel"; }
   void Init() override;
@@ -79,6 +82,10 @@ class ShopPanel : public UIPanel {
   // The resting producer a refill would wake: the selected cell when it rests, else the first
   // resting one on the board; nullopt without one.
   static std::optional<std::pair<int32_t, int32_t>> RefillTarget();
+  // What a gold good costs now; nullopt: not for sale now.
+  static std::optional<int32_t> GoldPrice(const GoldGood& g);
+  // The bag's picture and the slots a storage good adds, in its card's item row.
+  void ShowBagSlot(eng::Node* row, int32_t count);
 
   GoldShopRule gold_;
   bool bound_ = false;

@@ -51,7 +51,7 @@ cat >buy.qa <<QA
 {"op":"tap","node":"$SHOP/tabGold"}
 {"op":"wait","seconds":0.4}
 {"op":"expect","path":"shop.tab","equals":"gold"}
-{"op":"expect","path":"shop.gold","equals":["energy_25","energy_100","wake_producer","seed_pouch","bright_stars","gift_box"]}
+{"op":"expect","path":"shop.gold","equals":["energy_25","energy_100","wake_producer","seed_pouch","bright_stars","gift_box","storage_slot"]}
 # A quick second tap buys nothing more.
 {"op":"tap","node":"$SHOP/gold/grid/energy_25/buyBtn"}
 {"op":"wait","seconds":0.1}

@@ -28,6 +28,7 @@ constexpr const char* kGiftBags = "nidora_gift1.0.json";
 constexpr const char* kGiftRules = "nidora_gift_rule1.0.json";
 constexpr const char* kGoldShop = "goldShop.json";
 constexpr const char* kDailyGift = "dailyGift.json";
+constexpr const char* kBagSlots = "bagSlots.json";
 constexpr const char* kFlat = "flat.json";
 constexpr int kColumns = 7;
 constexpr int kRows = 8;
@@ -84,6 +85,7 @@ class Checker {
     CheckGiftBags();
     CheckGoldShop();
     CheckDailyGift();
+    CheckBagSlots();
     CheckFlat();
     CheckTexts();
     CheckReachability();
@@ -646,6 +648,37 @@ class Checker {
     }
   }
 
+  // The bag's slots: a start the row can show, then each bought slot dearer than the one before,
+  // so the first ones stay within an early player's reach.
+  void CheckBagSlots() {
+    json j;
+    if (!Parsed(kBagSlots, j)) return;
+    if (!j.is_object() || !j.contains("slots") || !j["slots"].is_array()) {
+      Add(kBagSlots, "file", "should be an object with \"startSlots\" and a list \"slots\"");
+      return;
+    }
+    int32_t start = 0;
+    Int(kBagSlots, "file", j, "startSlots", 1, 8, &start);
+    if (start + static_cast<int64_t>(j["slots"].size()) > 8)
+      Add(kBagSlots, "file", "more than 8 slots in all do not fit the bag's row");
+    int32_t lastGold = 0, lastDiamonds = 0;
+    for (size_t i = 0; i < j["slots"].size(); ++i) {
+      const json& s = j["slots"][i];
+      const std::string entry = "slot " + std::to_string(i + 1);
+      if (!s.is_object()) {
+        Add(kBagSlots, entry, "should be an object with \"gold\" and \"diamonds\"");
+        continue;
+      }
+      int32_t gold = 0, diamonds = 0;
+      if (Int(kBagSlots, entry, s, "gold", 1, 1000000, &gold) && gold < lastGold)
+        Add(kBagSlots, entry, "costs less gold than the slot before it");
+      if (Int(kBagSlots, entry, s, "diamonds", 1, 1000000, &diamonds) && diamonds < lastDiamonds)
+        Add(kBagSlots, entry, "costs fewer diamonds than the slot before it");
+      lastGold = gold;
+      lastDiamonds = diamonds;
+    }
+  }
+
   // A gift for every day of the cycle, each of things the game can hand over.
   void CheckDailyGift() {
     json j;
@@ -981,6 +1014,7 @@ const std::vector<std::string>& CodeTextKeys() {
       "UI_Shop_NotEnoughGold", "UI_Shop_NotEnoughDiamonds", "UI_Shop_Bought", "UI_Shop_Ended", "UI_Shop_NoResting",
       "UI_Shop_DayOnce", "UI_Shop_OnceOnly", "UI_Shop_OnceOnlyDes", "UI_Shop_FeaturedDes", "UI_Shop_Was",
       "UI_Shop_Limited", "UI_Shop_EndsIn", "UI_Shop_Gold_Energy", "UI_Shop_Gold_Refill", "UI_Shop_Gold_Storage",
+      "UI_Bag_Title", "UI_Bag_Offer", "UI_Bag_Bought", "UI_Bag_Full", "UI_Bag_NotFree", "UI_Board_Full",
       "UI_Daily_Title", "UI_Daily_Day", "UI_Daily_Des", "UI_Welcome_Title", "UI_Welcome_Away", "UI_Welcome_Energy",
       "UI_Welcome_Producers", "UI_Welcome_Ok", "UI_Time_Days", "UI_Time_Hours", "UI_Time_Minutes", "UI_Energy_Shop"};
   return keys;
