@@ -88,8 +88,8 @@ for run in range(8):
         g.op(op="wait", seconds=0.3)
         slot = next(i for i, s in enumerate(d["bag"]["items"]) if s)
         g.send(op="tap", node=f"{ROW}/slot{slot}")
-    moment = rng.choice(["at once", "during", "after"])
-    if moment == "at once":
+    moment = rng.choice(["at once", "soon", "during", "after"])
+    if moment == "soon":
         time.sleep(rng.uniform(0, 0.05))
     elif moment == "during":
         g.p.stdout.readline()
