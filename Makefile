@@ -6,7 +6,7 @@ JOBS ?= $(shell n=$$(nproc); m=$$(awk '/MemAvailable/ {print int($$2 / 1048576)}
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build play test bench sim crashtest fuzz clean
+.PHONY: deps configure build play test bench sim crashtest fuzz clean web web-build
 
 deps:
 	@bash tools/install-deps.sh
@@ -22,8 +22,19 @@ play: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target petalune
 	./$(BUILD)/app/petalune $(ARGS)
 
-test: build
+test: build web-build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The web version (emscripten, libraries from Debian sources cached in $(BUILD)/web/libs), served
+# on loopback: open the address it prints (WEB_PORT= picks the port).
+WEB_PORT ?= 8080
+web-build: configure
+	@bash tools/install-deps.sh web
+	@cmake --build $(BUILD) -j $(JOBS) --target packages
+	@bash tools/web/build.sh $(BUILD) $(JOBS)
+
+web: web-build
+	@python3 tools/web/serve.py $(BUILD)/web/site --port $(WEB_PORT)
 
 bench: build
 	@bash bench/run.sh $(BUILD)

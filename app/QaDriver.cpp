@@ -152,18 +152,52 @@ int QaDriver::runFile(const std::string& path) {
   return runText(ss.str());
 }
 
-std::string QaDriver::runScriptLine(const std::string& line) {
-  if (eng::jsonTooDeep(line)) return "not a script line: " + eng::tooDeepReason();
+bool QaSteps::next() {
+  if (!h_ || h_.done()) return false;
+  h_.resume();
+  if (h_.promise().error) std::rethrow_exception(std::exchange(h_.promise().error, nullptr));
+  return !h_.done();
+}
+
+QaSteps QaDriver::scriptLine(std::string line) {
+  if (eng::jsonTooDeep(line)) co_return "not a script line: " + eng::tooDeepReason();
   json op;
   try {
     op = json::parse(line);
   } catch (const json::parse_error& e) {
-    return std::string("not JSON: ") +
-           (e.byte > line.size() ? "the line ends before the object does"
-                                 : "syntax error near character " + std::to_string(e.byte)) +
-           " (each line is one JSON object, e.g. {\"op\":\"frames\",\"n\":1})";
+    co_return std::string("not JSON: ") +
+        (e.byte > line.size() ? "the line ends before the object does"
+                              : "syntax error near character " + std::to_string(e.byte)) +
+        " (each line is one JSON object, e.g. {\"op\":\"frames\",\"n\":1})";
   }
-  return op.is_object() ? runLine(op) : "not a JSON object: each line is one {\"op\":...} object";
+  if (!op.is_object()) co_return std::string("not a JSON object: each line is one {\"op\":...} object");
+  QaSteps sub = runLine(std::move(op));
+  while (sub.next()) co_yield QaSteps::NeedFrame{};
+  co_return sub.result();
+}
+
+std::string QaDriver::runScriptLine(const std::string& line) {
+  QaSteps run = scriptLine(line);
+  while (run.next()) host_.frame();
+  return run.result();
+}
+
+void QaDriver::start(const std::string& line) {
+  answer_.reset();
+  lastAnswer_.clear();
+  current_ = scriptLine(line);
+}
+
+bool QaDriver::resume() {
+  if (!current_.valid()) return false;
+  if (current_.next()) return true;
+  const std::string& err = current_.result();
+  if (!err.empty()) lastAnswer_ = compact(json{{"ok", false}, {"error", err}});
+  else if (answer_) lastAnswer_ = compact(*answer_);
+  else lastAnswer_ = compact(json{{"ok", true}});
+  answer_.reset();
+  current_ = QaSteps();
+  return false;
 }
 
 int QaDriver::runText(const std::string& text) {
@@ -232,34 +266,37 @@ const json* QaDriver::lookup(const json& root, const std::string& path) {
   return cur;
 }
 
-void QaDriver::frames(int64_t n) {
-  for (int64_t i = 0; i < n && !host_.quitRequested(); ++i) host_.frame();
+QaSteps QaDriver::frames(int64_t n) {
+  for (int64_t i = 0; i < n && !host_.quitRequested(); ++i) co_yield QaSteps::NeedFrame{};
+  co_return std::string();
 }
 
-void QaDriver::advance(double s) {
+QaSteps QaDriver::advance(double s) {
   const double start = host_.clockSeconds();
-  while (host_.clockSeconds() - start < s - kClockSlack && !host_.quitRequested()) host_.frame();
+  while (host_.clockSeconds() - start < s - kClockSlack && !host_.quitRequested()) co_yield QaSteps::NeedFrame{};
+  co_return std::string();
 }
 
-void QaDriver::tapAt(eng::Vec2 screen) {
+QaSteps QaDriver::tapAt(eng::Vec2 screen) {
   host_.pointerDown(screen);
-  host_.frame();
+  co_yield QaSteps::NeedFrame{};
   host_.pointerUp(screen);
-  host_.frame();
+  co_yield QaSteps::NeedFrame{};
+  co_return std::string();
 }
 
-std::string QaDriver::drag(eng::Vec2 from, eng::Vec2 to) {
+QaSteps QaDriver::drag(eng::Vec2 from, eng::Vec2 to) {
   host_.pointerDown(from);
-  host_.frame();
+  co_yield QaSteps::NeedFrame{};
   const int steps = 8;
   for (int i = 1; i <= steps; ++i) {
     float t = static_cast<float>(i) / steps;
     host_.pointerMove({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
-    host_.frame();
+    co_yield QaSteps::NeedFrame{};
   }
   host_.pointerUp(to);
-  host_.frame();
-  return {};
+  co_yield QaSteps::NeedFrame{};
+  co_return std::string();
 }
 
 std::string QaHost::stateName() const {
@@ -278,7 +315,7 @@ std::vector<std::string> QaHost::shownPanels() const {
   return out;
 }
 
-std::string QaDriver::waitUntil(const json& op, double timeout) {
+QaSteps QaDriver::waitUntil(json op, double timeout) {
   std::function<bool()> cond;
   std::string what;
   if (op.contains("panel")) {
@@ -303,29 +340,29 @@ std::string QaDriver::waitUntil(const json& op, double timeout) {
   // Game time, not frames: in real time the frames come as fast as the machine draws them.
   const double start = host_.clockSeconds();
   for (;;) {
-    if (cond()) return {};
-    if (host_.quitRequested()) return "the game quit while waiting for " + what;
+    if (cond()) co_return std::string();
+    if (host_.quitRequested()) co_return "the game quit while waiting for " + what;
     if (host_.clockSeconds() - start >= timeout - kClockSlack) break;
-    host_.frame();
+    co_yield QaSteps::NeedFrame{};
   }
-  return "timed out after " + seconds(timeout) + " waiting for " + what;
+  co_return "timed out after " + seconds(timeout) + " waiting for " + what;
 }
 
-std::string QaDriver::runLine(const json& op) {
+QaSteps QaDriver::runLine(json op) {
   auto opIt = op.find("op");
-  if (opIt == op.end()) return "no \"op\": each line names its operation, e.g. {\"op\":\"frames\",\"n\":1}";
-  if (!opIt->is_string()) return "\"op\" must be the name of an operation, not " + opIt->dump();
+  if (opIt == op.end()) co_return "no \"op\": each line names its operation, e.g. {\"op\":\"frames\",\"n\":1}";
+  if (!opIt->is_string()) co_return "\"op\" must be the name of an operation, not " + opIt->dump();
   const std::string name = *opIt;
   auto known = knownOps().find(name);
   if (known == knownOps().end()) {
     std::vector<std::string> names;
     for (auto& [n, args] : knownOps()) names.push_back(n);
-    return "unknown operation " + quoted(name) + " (known: " + listOf(names, false) + ")";
+    co_return "unknown operation " + quoted(name) + " (known: " + listOf(names, false) + ")";
   }
   const std::vector<std::string>& allowed = known->second;
   for (auto& [key, value] : op.items()) {
     if (key == "op" || std::find(allowed.begin(), allowed.end(), key) != allowed.end()) continue;
-    return "unknown argument " + quoted(key) + " for " + name +
+    co_return "unknown argument " + quoted(key) + " for " + name +
            (allowed.empty() ? " (it takes none)" : " (it takes " + listOf(allowed, true) + ")");
   }
 
@@ -333,12 +370,12 @@ std::string QaDriver::runLine(const json& op) {
   if (name == "frames") {
     int64_t n = args.whole("n");
     if (args.error().empty() && n < 0) args.fail("\"n\" must be 0 or more, not " + std::to_string(n));
-    if (!args.error().empty()) return args.error();
-    frames(n);
+    if (!args.error().empty()) co_return args.error();
+    for (QaSteps sub = frames(n); sub.next();) co_yield QaSteps::NeedFrame{};
   } else if (name == "wait") {
     double s = args.nonNegative("seconds");
-    if (!args.error().empty()) return args.error();
-    advance(s);
+    if (!args.error().empty()) co_return args.error();
+    for (QaSteps sub = advance(s); sub.next();) co_yield QaSteps::NeedFrame{};
   } else if (name == "until") {
     int targets = 0;
     for (const char* key : {"panel", "node", "state"})
@@ -348,74 +385,86 @@ std::string QaDriver::runLine(const json& op) {
       }
     if (targets != 1) args.fail("until waits for one of \"panel\", \"node\" or \"state\"");
     double timeout = args.nonNegative("timeout", 10.0);
-    if (!args.error().empty()) return args.error();
-    return waitUntil(op, timeout);
+    if (!args.error().empty()) co_return args.error();
+    {
+      QaSteps sub = waitUntil(op, timeout);
+      while (sub.next()) co_yield QaSteps::NeedFrame{};
+      co_return sub.result();
+    }
   } else if (name == "tap") {
     if (args.has("node")) {
-      if (args.has("x") || args.has("y")) return "tap takes \"node\" or \"x\" and \"y\", not both";
+      if (args.has("x") || args.has("y")) co_return "tap takes \"node\" or \"x\" and \"y\", not both";
       std::string node = args.text("node");
-      if (!args.error().empty()) return args.error();
+      if (!args.error().empty()) co_return args.error();
       auto c = host_.nodeScreenCenter(node);
-      if (!c) return "no visible node " + node;
-      tapAt(*c);
+      if (!c) co_return "no visible node " + node;
+      for (QaSteps sub = tapAt(*c); sub.next();) co_yield QaSteps::NeedFrame{};
     } else {
-      if (!args.has("x") && !args.has("y")) return "tap needs \"node\" (a node path) or \"x\" and \"y\" (canvas units)";
+      if (!args.has("x") && !args.has("y")) co_return "tap needs \"node\" (a node path) or \"x\" and \"y\" (canvas units)";
       double x = args.number("x"), y = args.number("y");
-      if (!args.error().empty()) return args.error();
-      tapAt(host_.canvasToScreen({static_cast<float>(x), static_cast<float>(y)}));
+      if (!args.error().empty()) co_return args.error();
+      for (QaSteps sub = tapAt(host_.canvasToScreen({static_cast<float>(x), static_cast<float>(y)})); sub.next();) co_yield QaSteps::NeedFrame{};
     }
   } else if (name == "type") {
     // Focus the field with a real tap, then type into the input path; the field is not read
     // back here (what it holds stays out of the driver's messages).
     std::string node = args.text("node");
     std::string text = args.text("text");
-    if (!args.error().empty()) return args.error();
+    if (!args.error().empty()) co_return args.error();
     auto c = host_.nodeScreenCenter(node);
-    if (!c) return "no visible node " + node;
-    tapAt(*c);
+    if (!c) co_return "no visible node " + node;
+    for (QaSteps sub = tapAt(*c); sub.next();) co_yield QaSteps::NeedFrame{};
     host_.textInput(text);
-    host_.frame();
+    co_yield QaSteps::NeedFrame{};
   } else if (name == "tap_cell") {
     auto [x, y] = args.cell("cell");
-    if (!args.error().empty()) return args.error();
+    if (!args.error().empty()) co_return args.error();
     auto c = host_.cellScreenCenter(x, y);
-    if (!c) return "no board cell on screen at [" + std::to_string(x) + ", " + std::to_string(y) + "]";
-    tapAt(*c);
+    if (!c) co_return "no board cell on screen at [" + std::to_string(x) + ", " + std::to_string(y) + "]";
+    for (QaSteps sub = tapAt(*c); sub.next();) co_yield QaSteps::NeedFrame{};
   } else if (name == "drag") {
     const bool cells = args.has("from_cell") || args.has("to_cell");
     const bool points = args.has("from") || args.has("to");
     if (cells == points)
-      return "drag takes \"from_cell\" and \"to_cell\" (board cells) or \"from\" and \"to\" (canvas points)";
+      co_return "drag takes \"from_cell\" and \"to_cell\" (board cells) or \"from\" and \"to\" (canvas points)";
     if (points) {
       eng::Vec2 from = args.point("from"), to = args.point("to");
-      if (!args.error().empty()) return args.error();
-      return drag(host_.canvasToScreen(from), host_.canvasToScreen(to));
+      if (!args.error().empty()) co_return args.error();
+      {
+      QaSteps sub = drag(host_.canvasToScreen(from), host_.canvasToScreen(to));
+      while (sub.next()) co_yield QaSteps::NeedFrame{};
+      co_return sub.result();
+    }
     }
     auto [fx, fy] = args.cell("from_cell");
     auto [tx, ty] = args.cell("to_cell");
-    if (!args.error().empty()) return args.error();
+    if (!args.error().empty()) co_return args.error();
     auto a = host_.cellScreenCenter(fx, fy);
     auto b = host_.cellScreenCenter(tx, ty);
-    if (!a || !b) return "no board cell on screen at [" + std::to_string(a ? tx : fx) + ", " + std::to_string(a ? ty : fy) + "]";
-    return drag(*a, *b);
+    if (!a || !b) co_return "no board cell on screen at [" + std::to_string(a ? tx : fx) + ", " + std::to_string(a ? ty : fy) + "]";
+    {
+      QaSteps sub = drag(*a, *b);
+      while (sub.next()) co_yield QaSteps::NeedFrame{};
+      co_return sub.result();
+    }
   } else if (name == "clock") {
     int64_t ms = args.whole("advance_ms");
-    if (!args.error().empty()) return args.error();
+    if (!args.error().empty()) co_return args.error();
     host_.advanceDeviceClock(ms);
   } else if (name == "screenshot") {
     std::string path = args.text("path");
-    if (!args.error().empty()) return args.error();
+    if (!args.error().empty()) co_return args.error();
     std::string err;
-    if (!host_.screenshot(path, &err)) return "screenshot failed: " + err;
+    if (!host_.screenshot(path, &err)) co_return "screenshot failed: " + err;
   } else if (name == "dump" || name == "dump_nodes") {
     if (!args.has("path")) {
       answer_ = name == "dump" ? host_.dump() : host_.dumpNodes();
-      return {};
+      co_return std::string();
     }
     std::string path = args.text("path");
-    if (!args.error().empty()) return args.error();
+    if (!args.error().empty()) co_return args.error();
     std::ofstream out(path);
-    if (!out) return "cannot write " + path;
+    if (!out) co_return "cannot write " + path;
     out << pretty(name == "dump" ? host_.dump() : host_.dumpNodes()) << "\n";
   } else if (name == "expect") {
     std::string path = args.text("path");
@@ -423,18 +472,18 @@ std::string QaDriver::runLine(const json& op) {
     if (args.has("at_least")) least = args.number("at_least");
     if (args.has("at_most")) most = args.number("at_most");
     if (!args.has("equals") && !least && !most) args.fail("expect needs \"equals\", \"at_least\" or \"at_most\"");
-    if (!args.error().empty()) return args.error();
+    if (!args.error().empty()) co_return args.error();
     json d = host_.dump();
     const json* v = lookup(d, path);
     if (op.contains("equals") && (!v || *v != op["equals"]))
-      return "expected " + path + " = " + op["equals"].dump() + ", found " + describe(v);
+      co_return "expected " + path + " = " + op["equals"].dump() + ", found " + describe(v);
     if (least && (!v || !v->is_number() || v->get<double>() < *least))
-      return "expected " + path + " >= " + op["at_least"].dump() + ", found " + describe(v);
+      co_return "expected " + path + " >= " + op["at_least"].dump() + ", found " + describe(v);
     if (most && (!v || !v->is_number() || v->get<double>() > *most))
-      return "expected " + path + " <= " + op["at_most"].dump() + ", found " + describe(v);
+      co_return "expected " + path + " <= " + op["at_most"].dump() + ", found " + describe(v);
   } else if (name == "quit") {
     host_.quit();
     quit_ = true;
   }
-  return {};
+  co_return std::string();
 }

@@ -57,12 +57,20 @@ function(layer_link_check name folder objects_target)
   target_link_options(${name} PRIVATE -Wl,--strip-debug)
 endfunction()
 
-# The library of one folder (its *.cpp files) and its link check.
+# The library of one folder (its *.cpp files, and those of its desktop/ or web/ folder: what
+# differs between the desktop and the browser) and its link check (desktop only).
 function(layer_library folder)
   layer_target(${folder} target)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  if(EMSCRIPTEN)
+    set(platform web)
+  else()
+    set(platform desktop)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/${platform}/*.cpp)
   add_library(${target} STATIC ${sources})
   layer_link_targets(${folder} deps)
   target_link_libraries(${target} PUBLIC ${deps})
-  layer_link_check(${target}_link_check ${folder} ${target})
+  if(NOT EMSCRIPTEN)
+    layer_link_check(${target}_link_check ${folder} ${target})
+  endif()
 endfunction()

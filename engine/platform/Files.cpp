@@ -205,6 +205,10 @@ std::vector<std::string> Files::list(std::string_view path) {
 }
 
 std::string Files::defaultUserDataDir() {
+#if defined(__EMSCRIPTEN__)
+  // The page mounts the browser's lasting storage there before the game starts.
+  return "/persist";
+#endif
   const char* xdg = std::getenv("XDG_DATA_HOME");
   // An empty or relative XDG_DATA_HOME is invalid and ignored.
   if (xdg && xdg[0] == '/') return join(xdg, "petalune");

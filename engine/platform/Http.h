@@ -58,13 +58,13 @@ class HttpRequest {
   uint64_t maxBody_ = 0;
   bool followRedirects_ = true;
   Http* owner_ = nullptr;
-  void* easy_ = nullptr;          // CURL*
+  void* easy_ = nullptr;          // CURL*, or the browser transfer's number
   void* requestHeaders_ = nullptr;  // curl_slist*
   std::string requestBody_;
   char errorBuffer_[256] = {};
 };
 
-// HTTP client over libcurl's multi interface. Nothing runs in the background: poll() once per
+// HTTP client: libcurl's multi interface on the desktop, the browser's fetch on the web. Nothing runs in the background: poll() once per
 // frame moves every transfer on and delivers completions, all on the calling thread.
 // Only http and https addresses are accepted, and redirects are followed only to them, only for
 // a GET and only when its caller allows it: otherwise the request ends with the redirecting reply.
@@ -105,15 +105,19 @@ class Http {
 
  private:
   friend class HttpRequest;
+  friend struct HttpTransfer;
   std::shared_ptr<HttpRequest> start(std::shared_ptr<HttpRequest> req, double timeoutSeconds,
                                      const Headers& extraHeaders, const std::string& contentType);
   void fail(const std::shared_ptr<HttpRequest>& req, std::string error);
+  // Refuses (fail) a request whose address or headers may not be sent.
+  bool admit(const std::shared_ptr<HttpRequest>& req, const Headers& extraHeaders, const std::string& contentType);
   void release(HttpRequest& req);
   void cancel(HttpRequest& req);
 
   void* multi_ = nullptr;  // CURLM*
   std::unordered_map<void*, std::shared_ptr<HttpRequest>> active_;
-  // Requests refused before reaching curl; their callbacks run at the next poll().
+  // Requests refused before reaching the transport (or, on the web, ended by the browser);
+  // their callbacks run at the next poll().
   std::vector<std::shared_ptr<HttpRequest>> refused_;
   std::string userAgent_ = "Petalune";
 };

@@ -843,7 +843,7 @@ bool SdlRendererBase::saveTarget(const std::string& path, int w, int h) {
 
 // ---------------------------------------------------------------- window
 
-SdlWindowRenderer::SdlWindowRenderer(const std::string& title, int width, int height, bool resizable) {
+SdlWindowRenderer::SdlWindowRenderer(const std::string& title, int width, int height, bool resizable, bool direct) {
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI | (resizable ? SDL_WINDOW_RESIZABLE : 0);
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!window_) {
@@ -868,7 +868,8 @@ SdlWindowRenderer::SdlWindowRenderer(const std::string& title, int width, int he
   SDL_RendererInfo info{};
   // SDL's software renderer draws into the window's own surface, which keeps its pixels after
   // presenting: a second frame-sized target would only double the frame's memory.
-  if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) drawsToWindow_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0)
+    drawsToWindow_ = direct || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   rendererReady();
   exactCuts_ = true;
   // A window shows one frame at a time and redraws only what moves: a few megabytes of scaled

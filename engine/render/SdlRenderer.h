@@ -175,7 +175,9 @@ class SdlRendererBase : public Renderer {
 class SdlWindowRenderer final : public SdlRendererBase {
  public:
   // Needs SDL video initialised. On failure valid() is false and the error is logged.
-  SdlWindowRenderer(const std::string& title, int width, int height, bool resizable = true);
+  // direct: frames go straight into the window, whose pixels last until the frame is shown (a
+  // browser's canvas): a screenshot must then be taken in the frame that drew it.
+  SdlWindowRenderer(const std::string& title, int width, int height, bool resizable = true, bool direct = false);
   ~SdlWindowRenderer() override;
   bool valid() const { return renderer_ != nullptr; }
   SDL_Window* window() const { return window_; }

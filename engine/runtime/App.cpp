@@ -13,6 +13,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 
 #include "engine/audio/SdlMixerAudio.h"
 #include "engine/audio/SilentAudio.h"
@@ -26,6 +29,7 @@
 #include "engine/platform/Resources.h"
 #include "engine/platform/DataFolderLock.h"
 #include "engine/platform/SqliteSettingsStore.h"
+#include "engine/platform/Storage.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/NullRenderer.h"
 #include "engine/render/SdlRenderer.h"
@@ -135,7 +139,9 @@ bool App::init(std::string* error) {
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
   if (TTF_Init() != 0) spdlog::error("SDL_ttf could not start: {}", TTF_GetError());
 
-  settings_ = std::make_unique<SqliteSettingsStore>(options_.dataDir + "/" + SqliteSettingsStore::kFileName);
+  auto store = std::make_unique<SqliteSettingsStore>(options_.dataDir + "/" + SqliteSettingsStore::kFileName);
+  store_ = store.get();
+  settings_ = std::move(store);
   files_ = std::make_unique<Files>(options_.dataDir, options_.packagedDir);
   http_ = std::make_unique<Http>();
   resources_ = std::make_unique<Resources>(options_.assetsDir);
@@ -147,7 +153,15 @@ bool App::init(std::string* error) {
       return false;
     }
     sdlVideo_ = true;
+#if defined(__EMSCRIPTEN__)
+    // The page is the screen: its size in CSS pixels, drawn at the device's pixel ratio.
+    if (options_.fitDesktop) {
+      options_.width = EM_ASM_INT({ return window.innerWidth; });
+      options_.height = EM_ASM_INT({ return window.innerHeight; });
+    }
+#else
     if (options_.fitDesktop) fitToDesktop(options_.width, options_.height);
+#endif
   }
   DesktopDevice::Options dopt;
   dopt.language = options_.language;
@@ -169,11 +183,18 @@ bool App::init(std::string* error) {
     }
     renderer_ = std::move(sw);
   } else {
+#if defined(__EMSCRIPTEN__)
+    // A canvas keeps its pixels until the browser shows them: no second frame-sized target,
+    // no copy, no wait on the graphics process for each frame.
+    auto win = std::make_unique<SdlWindowRenderer>(options_.title, options_.width, options_.height, true, true);
+#else
     auto win = std::make_unique<SdlWindowRenderer>(options_.title, options_.width, options_.height);
+#endif
     if (!win->valid()) {
       if (error) *error = "the window could not be made";
       return false;
     }
+    window_ = win->window();
     renderer_ = std::move(win);
     audio_ = std::make_unique<SdlMixerAudio>();
   }
@@ -234,6 +255,14 @@ void App::advanceDeviceClock(int64_t ms) {
 
 void App::pollEvents() {
   if (!sdlVideo_) return;
+  // Events come in window points; the frame is in pixels (more of them on a high-density screen).
+  auto at = [this](int x, int y) {
+    int ww = 0, wh = 0;
+    if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+    auto out = renderer_->outputSize();
+    if (ww <= 0 || wh <= 0 || out.w <= 0 || out.h <= 0) return Vec2{float(x), float(y)};
+    return Vec2{x * float(out.w) / ww, y * float(out.h) / wh};
+  };
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -245,6 +274,7 @@ void App::pollEvents() {
           device_->notifyFocusChanged(false);
           // Whatever the player did so far is on disk before the app may be killed.
           settings_->save();
+          persistDataFolder();
         }
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) device_->notifyFocusChanged(true);
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
@@ -252,13 +282,13 @@ void App::pollEvents() {
           redrawWindow_ = true;
         break;
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT) input_->pointerDown({float(e.button.x), float(e.button.y)});
+        if (e.button.button == SDL_BUTTON_LEFT) input_->pointerDown(at(e.button.x, e.button.y));
         break;
       case SDL_MOUSEMOTION:
-        if (e.motion.state & SDL_BUTTON_LMASK) input_->pointerMove({float(e.motion.x), float(e.motion.y)});
+        if (e.motion.state & SDL_BUTTON_LMASK) input_->pointerMove(at(e.motion.x, e.motion.y));
         break;
       case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT) input_->pointerUp({float(e.button.x), float(e.button.y)});
+        if (e.button.button == SDL_BUTTON_LEFT) input_->pointerUp(at(e.button.x, e.button.y));
         break;
       case SDL_TEXTINPUT:
         // Composed text: the input method has already turned pinyin into characters.
@@ -309,9 +339,11 @@ void App::frame() {
   } else {
     ++framesSkipped_;  // drawn when a screenshot asks for it
   }
-  settings_->commitFrame();
+  commitAndPersist();
 
   if (device_->quitRequested()) quit_ = true;
+#if !defined(__EMSCRIPTEN__)
+  // A page never sleeps: the browser calls each frame when the screen wants one.
   if (manual_ && http_ && http_->inFlight() > 0) {
     // A fixed step never runs ahead of the network: while a request is in flight each frame lasts
     // at least its step in real time, so replies and time-outs keep their place in game time.
@@ -323,6 +355,24 @@ void App::frame() {
     double spent = clock_->monotonicSeconds() - lastFrameStart_;
     double budget = 1.0 / std::max(1.f, frameTime().targetFps);
     if (spent < budget) std::this_thread::sleep_for(std::chrono::duration<double>(budget - spent));
+  }
+#endif
+}
+
+void App::commitAndPersist() {
+  const bool pending = store_ && store_->pendingWrites() > 0;
+  settings_->commitFrame();
+  // A committed frame is copied on to lasting storage where the data folder is not (the web).
+  if (pending && store_->pendingWrites() == 0) persistDataFolder();
+}
+
+void App::setPageVisible(bool visible) {
+  if (!device_ || !settings_) return;
+  device_->notifyFocusChanged(visible);
+  if (!visible) {
+    // A hidden page may be killed without another word: what the player did is saved now.
+    settings_->save();
+    persistDataFolder();
   }
 }
 
@@ -384,9 +434,24 @@ void App::drawWindowFrame() {
 }
 
 int App::run() {
+#if defined(__EMSCRIPTEN__)
+  // The browser runs the frames; this call does not return (the page lives on).
+  emscripten_set_main_loop_arg(
+      [](void* self) {
+        auto* app = static_cast<App*>(self);
+        app->frame();
+        if (app->quit_) {
+          app->shutdown();
+          emscripten_cancel_main_loop();
+        }
+      },
+      this, 0, 1);
+  return 0;
+#else
   while (!quit_) frame();
   shutdown();
   return 0;
+#endif
 }
 
 void App::requestQuit() { quit_ = true; }
@@ -398,9 +463,14 @@ void App::shutdown() {
   // The game saves on focus loss; quitting is the last focus loss.
   if (device_) device_->notifyFocusChanged(false);
   settings_->save();
+  persistDataFolder();
 }
 
 bool App::saveScreenshot(const std::string& path, std::string* error) {
+#if defined(__EMSCRIPTEN__)
+  // The canvas may have been shown and cleared since the last frame drew it.
+  frameStale_ = true;
+#endif
   if (frameStale_) draw();
   if (renderer_->savePng(path)) return true;
   if (error) *error = "the frame could not be written to " + path;
@@ -420,3 +490,10 @@ RoutineScheduler& App::routines() { return *routines_; }
 SceneManager& App::scenes() { return *scenes_; }
 
 }  // namespace eng
+
+#if defined(__EMSCRIPTEN__)
+// The page tells of being hidden or shown (visibilitychange, pagehide, pageshow).
+extern "C" EMSCRIPTEN_KEEPALIVE void eng_page_visible(int visible) {
+  if (eng::App* app = eng::App::current()) app->setPageVisible(visible != 0);
+}
+#endif

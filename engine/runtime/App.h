@@ -6,9 +6,12 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Math.h"
 
+struct SDL_Window;
+
 namespace eng {
 
 class SettingsStore;
+class SqliteSettingsStore;
 class DataFolderLock;
 class Files;
 class Http;
@@ -66,6 +69,8 @@ class App {
   // Frames until a quit is asked; then saves. Returns the exit code.
   int run();
   void requestQuit();
+  // The page was hidden (the player left it, a phone may kill it) or shown again.
+  void setPageVisible(bool visible);
   bool quitRequested() const;
   // Leave as the player would: focus loss (the game saves), settings committed.
   void shutdown();
@@ -110,6 +115,7 @@ class App {
   // The window's frame: drawn only when it differs from the frame on screen.
   void drawWindowFrame();
   void refreshCanvases();
+  void commitAndPersist();
 
   AppOptions options_;
   std::shared_ptr<Clock> clock_;
@@ -118,6 +124,7 @@ class App {
   // Declared before the store: dropped after it has written its last values.
   std::unique_ptr<DataFolderLock> folderLock_;
   std::unique_ptr<SettingsStore> settings_;
+  SqliteSettingsStore* store_ = nullptr;
   std::unique_ptr<Files> files_;
   std::unique_ptr<Http> http_;
   std::unique_ptr<Resources> resources_;
@@ -129,6 +136,7 @@ class App {
   std::unique_ptr<RoutineScheduler> routines_;
   std::unique_ptr<SceneManager> scenes_;
   bool sdlVideo_ = false;
+  SDL_Window* window_ = nullptr;
   bool quit_ = false;
   bool shutDown_ = false;
   double lastFrameStart_ = 0;

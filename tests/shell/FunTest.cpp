@@ -88,6 +88,13 @@ TEST(FunConversions, NumbersAndTexts) {
                            std::pair{"中文", "a7bac2239fcdcb3a067903d8077c4a07"}}) {
     EXPECT_EQ(CFunc::CommonMD5(text), md5) << text;
   }
+  // Lengths around the block's end: the length field fits in the last block, or needs another.
+  for (auto [text, md5] : {std::pair{std::string(55, 'a'), "ef1772b6dff9a122358552954ad0df65"},
+                           std::pair{std::string(56, 'a'), "3b0c8ac703f828b04c6c197006d17218"},
+                           std::pair{std::string(64, 'a'), "014842d480b571495a4a0363793f7367"},
+                           std::pair{std::string(80, '0'), "ec817c0c0be8a4119783f8d0afdc8814"}}) {
+    EXPECT_EQ(CFunc::CommonMD5(text), md5) << text.size();
+  }
 }
 
 TEST(CommonUtilGeometry, PadAndCurves) {

@@ -15,6 +15,8 @@ within 0.1 s of what appears (mid-animation, during a countdown) or one who wait
 --checks also tries what the guide must refuse (a tap on another producer in step 8, a drag
 elsewhere in step 3, a tap while the blocker is up) and fails if any of it changes the game.
 --stop-at N quits as soon as step N is on screen; --expect-restart N then checks the next start.
+play() and check_restart() also take another game with Game's op/dump/nodes/quit (the web
+version in a browser: tests/web/web_game.py).
 """
 import argparse
 import json
@@ -208,8 +210,8 @@ def check_drag_elsewhere(g, d, rect):
         fail("a drag outside the opening of step 3 changed the game")
 
 
-def play(args):
-    g = Game(args.game, args.data, args.language)
+def play(args, game=None):
+    g = game or Game(args.game, args.data, args.language)
     g.op(op="until", state="MainSceneState", timeout=30)
     acted, shots, checked, texts = [], set(), set(), {}
     free_done = set()
@@ -324,10 +326,10 @@ def play(args):
     return acted
 
 
-def check_restart(args):
+def check_restart(args, game=None):
     """A player who left in the middle of the guide gets no guide at the next start: the tips
     bar describing nothing, the order strip, and the saved index as it was."""
-    g = Game(args.game, args.data, args.language)
+    g = game or Game(args.game, args.data, args.language)
     g.op(op="until", state="MainSceneState", timeout=30)
     g.op(op="wait", seconds=1.5)
     d = g.dump()

@@ -1,0 +1,8 @@
+#include "engine/platform/Storage.h"
+
+namespace eng {
+
+void persistDataFolder() {}
+int persistsPending() { return 0; }
+
+}  // namespace eng

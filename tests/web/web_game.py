@@ -1,0 +1,269 @@
+"""The web version in headless Chromium as a phone: 390 x 844 CSS pixels at device pixel ratio 3,
+with touch. QA operation lines go to the page's Module.qa, as `--script -` takes them on the
+desktop; taps and drags at canvas points become real touches of the browser.
+
+Chromium is found on PATH (chromium, chromium-browser) or in PETALUNE_CHROMIUM; its driver in
+PETALUNE_CHROMEDRIVER or on PATH. Runs under Debian's python3 (python3-selenium).
+"""
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.chrome.service import Service
+
+WIDTH, HEIGHT, DPR = 390, 844, 3
+
+# A test stopped from outside (ctest's time-out) still closes its browser and servers.
+signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
+
+
+def fail(msg):
+    raise SystemExit("FAIL: " + msg)
+
+
+def find_program(setting, names):
+    path = os.environ.get(setting)
+    if path:
+        return path
+    for n in names:
+        found = shutil.which(n)
+        if found:
+            return found
+    fail("no %s on PATH (or set %s)" % (" or ".join(names), setting))
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+class Site:
+    """The site folder served by tools/web/serve.py on a loopback port."""
+
+    def __init__(self, repo, site):
+        if not os.path.isfile(os.path.join(site, "index.html")):
+            fail("no web site at %s: `make web-build` makes it" % site)
+        self.port = free_port()
+        self.proc = subprocess.Popen([sys.executable, os.path.join(repo, "tools/web/serve.py"), site,
+                                      "--port", str(self.port)], stdout=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline()
+        if "served at" not in line:
+            fail("the site server did not start: %r" % line)
+        self.url = "http://127.0.0.1:%d/" % self.port
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+class Browser:
+    """One Chromium with its own profile folder, kept across restarts (IndexedDB lives there)."""
+
+    def __init__(self, profile, lang="en-US"):
+        self.profile = profile
+        self.lang = lang
+        self.driver = None
+        self.errors = []
+
+    def start(self):
+        opts = webdriver.ChromeOptions()
+        opts.binary_location = find_program("PETALUNE_CHROMIUM", ["chromium", "chromium-browser"])
+        flags = ["--headless=new", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--mute-audio",
+                 "--user-data-dir=" + self.profile, "--window-size=%d,%d" % (WIDTH, HEIGHT),
+                 "--lang=" + self.lang, "--autoplay-policy=user-gesture-required"]
+        flags += os.environ.get("PETALUNE_CHROMIUM_FLAGS", "").split()
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            flags.append("--no-sandbox")  # Chromium refuses to start as root without it
+        for f in flags:
+            opts.add_argument(f)
+        opts.add_experimental_option("prefs", {"intl.accept_languages": self.lang})
+        opts.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        service = Service(find_program("PETALUNE_CHROMEDRIVER", ["chromedriver"]))
+        self.driver = webdriver.Chrome(service=service, options=opts)
+        self.driver.set_script_timeout(180)
+        self.cdp("Emulation.setDeviceMetricsOverride",
+                 {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": DPR, "mobile": True})
+        self.cdp("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        return self
+
+    def cdp(self, cmd, params=None):
+        return self.driver.execute_cdp_cmd(cmd, params or {})
+
+    def open(self, url, timeout=90):
+        """Loads the page and waits for the game to run; seconds from the navigation to that."""
+        start = time.time()
+        self.driver.get(url)
+        while time.time() - start < timeout:
+            if self.driver.execute_script("return !!(window.Module && Module.calledRun && Module.qa)"):
+                return time.time() - start
+            time.sleep(0.05)
+        self.collect()
+        fail("the page did not start the game in %d s; console: %s" % (timeout, json.dumps(self.errors[-5:])))
+
+    def collect(self):
+        """Console messages so far; errors are kept (a page with any fails its test)."""
+        try:
+            entries = self.driver.get_log("browser")
+        except WebDriverException:
+            return []
+        for e in entries:
+            if e["level"] == "SEVERE":
+                self.errors.append(e["message"])
+        return entries
+
+    def pid(self):
+        """The browser's main process: the chromedriver's child that has no browser parent."""
+        driver_pid = self.driver.service.process.pid
+        for d in os.listdir("/proc"):
+            if not d.isdigit():
+                continue
+            try:
+                stat = open("/proc/%s/stat" % d).read()
+            except OSError:
+                continue
+            ppid = int(stat.rsplit(")", 1)[1].split()[1])
+            if ppid == driver_pid:
+                return int(d)
+        fail("the browser's process was not found")
+
+    def kill(self):
+        """SIGKILL of the browser's main process, as a phone ends a tab; then its driver goes."""
+        pid = self.pid()
+        os.kill(pid, signal.SIGKILL)
+        for _ in range(100):
+            try:
+                os.kill(pid, 0)
+            except ProcessLookupError:
+                break
+            time.sleep(0.05)
+        try:
+            self.driver.service.process.kill()
+            self.driver.service.process.wait(10)
+        except Exception:
+            pass
+        self.driver = None
+
+    def stop(self):
+        if self.driver:
+            self.collect()
+            self.driver.quit()
+            self.driver = None
+
+
+class WebGame:
+    """The QA driver's operations in the page, with the interface of guide_player.Game."""
+
+    def __init__(self, browser):
+        self.b = browser
+        self.touches = 0
+
+    def qa(self, **kw):
+        line = json.dumps(kw)
+        answer = self.b.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1]; Module.qa(arguments[0]).then(done);", line)
+        return json.loads(answer)
+
+    def op(self, **kw):
+        # Touches where the guide's positions point: canvas points, and nodes by their rects.
+        if kw.get("op") == "tap" and "node" in kw:
+            rect = node_rect(self.qa(op="dump_nodes"), kw["node"])
+            if rect is None:
+                fail("no visible node " + kw["node"])
+            self.tap([rect["x"] + rect["w"] / 2, rect["y"] + rect["h"] / 2])
+            return {"ok": True}
+        if kw.get("op") == "tap" and "x" in kw:
+            self.tap([kw["x"], kw["y"]])
+            return {"ok": True}
+        if kw.get("op") == "drag" and "from" in kw:
+            self.drag(kw["from"], kw["to"])
+            return {"ok": True}
+        reply = self.qa(**kw)
+        if os.environ.get("WEB_TRACE"):
+            print("qa", json.dumps(kw), json.dumps({k: reply.get(k) for k in ("ok", "tutorIndex", "guide", "panels", "error")})[:400], flush=True)
+        if reply.get("ok") is False:
+            fail(json.dumps(kw) + ": " + reply.get("error", ""))
+        return reply
+
+    def dump(self):
+        return self.op(op="dump")
+
+    def nodes(self):
+        return self.op(op="dump_nodes")
+
+    def client(self, points):
+        return self.b.driver.execute_script(
+            "return arguments[0].map(p => Module.canvasToClient(p[0], p[1]));", points)
+
+    def touch(self, kind, xy):
+        points = [] if xy is None else [{"x": xy[0], "y": xy[1], "id": 1, "radiusX": 4, "radiusY": 4, "force": 1}]
+        self.b.cdp("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
+    def next_frame(self):
+        # One of the browser's frames: a finger moves and lifts at a person's pace, whatever a
+        # frame costs on this machine.
+        self.b.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1]; requestAnimationFrame(() => setTimeout(done, 0));")
+
+    def settle(self):
+        self.qa(op="frames", n=2)
+
+    def tap(self, p):
+        self.touches += 1
+        (xy,) = self.client([p])
+        if os.environ.get("WEB_TRACE"):
+            print("tap", p, xy, flush=True)
+        self.touch("touchStart", xy)
+        self.next_frame()
+        self.touch("touchEnd", None)
+        self.settle()
+
+    def drag(self, a, b):
+        self.touches += 1
+        path = self.client([a] + [[a[0] + (b[0] - a[0]) * i / 8, a[1] + (b[1] - a[1]) * i / 8] for i in range(1, 9)])
+        self.touch("touchStart", path[0])
+        self.next_frame()
+        for xy in path[1:]:
+            self.touch("touchMove", xy)
+            self.next_frame()
+        self.touch("touchEnd", None)
+        self.settle()
+
+    def saved(self, timeout=20):
+        """Waits until every committed frame has reached IndexedDB."""
+        end = time.time() + timeout
+        while time.time() < end:
+            if self.b.driver.execute_script("return Module.persistsPending() === 0"):
+                return
+            time.sleep(0.05)
+        fail("the game's copies to IndexedDB did not finish in %d s" % timeout)
+
+    def quit(self):
+        # Leaving a page is closing it: nothing but what was saved as it was played is kept.
+        self.saved()
+
+
+def node_rect(tree, path):
+    steps = [s for s in path.split("/") if s]
+    n = tree
+    for s in steps:
+        n = next((c for c in n.get("children", []) if c["name"] == s), None)
+        if n is None:
+            return None
+    return n["rect"] if n.get("activeInHierarchy") else None
+
+
+def new_profile(parent):
+    return tempfile.mkdtemp(prefix="chromium.", dir=parent)

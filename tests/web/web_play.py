@@ -1,0 +1,177 @@
+#!/usr/bin/python3
+"""A new player on a phone's browser: the guide's first steps by touch at the guide's own
+positions, a reload that keeps the progress, then the browser killed right after moves of the
+board, each restart finding the last move wholly there or wholly absent. No error on the console.
+
+  web_play.py REPO SITE WORK [--lang en-US|zh-CN] [--shots DIR] [--kills N]
+"""
+import argparse
+import json
+import os
+import re
+import sys
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+sys.path.insert(0, os.path.join(here, "..", "tutorial"))
+import guide_player  # noqa: E402
+from web_game import Browser, Site, WebGame, fail, new_profile  # noqa: E402
+
+GAME_LANG = {"en-US": ("English", "English.json"), "zh-CN": ("ChineseSimplified", "ChineseSimplified.json")}
+STOP_AT = 3  # steps 1 and 2: taps on the gift, then on the producer
+
+
+def board_of(d):
+    """What a move changes: each cell's item and its state, not the stock producers regain."""
+    return [[None if c is None else (c["id"], c["showType"]) for c in col] for col in d["board"]]
+
+
+def check_console(b, where):
+    b.collect()
+    if b.errors:
+        fail("console errors %s: %s" % (where, json.dumps(b.errors[:5], ensure_ascii=False)))
+
+
+def shot(b, shots, name):
+    if shots:
+        b.driver.save_screenshot(os.path.join(shots, name))
+
+
+POPUPS = (("MergeNewContainerPanel", "okBtn"), ("RewardPanel", "collectBtn"), ("LevelRewardPanel", "closeBtn"))
+
+
+def board_screen(g):
+    """The board with nothing over it: a panel a move brought up (a new item, a reward) is
+    closed as a player would, by touch."""
+    for _ in range(20):
+        d = g.dump()
+        shown = [(p, btn) for p, btn in POPUPS if p in d.get("panels", [])]
+        if not shown and "cells" in d:
+            return d
+        for p, btn in shown:
+            path = guide_player.find_node(g.nodes(), p, btn)
+            if path:
+                g.op(op="tap", node=path)
+        g.op(op="wait", seconds=0.5)
+    fail("the board did not come back: panels %s" % d.get("panels"))
+
+
+def board_move(g):
+    """A gift from the HUD, or a merge of two equal free items, or else a tap of a producer
+    ready to give: by touch."""
+    d = board_screen(g)
+    gift = guide_player.find_node(g.nodes(), "MainScenePanel", "giftBtn") if d["player"]["gifts"] else None
+    if gift:
+        g.op(op="tap", node=gift)
+        return "gift"
+    free, producer = {}, None
+    for x, col in enumerate(d["board"]):
+        for y, item in enumerate(col):
+            if not item or item["showType"] != 2:
+                continue
+            if item["dataType"] == 3:
+                free.setdefault(item["id"], []).append(d["cells"][x][y])
+            elif item["dataType"] in (0, 1) and item["curStock"] > 0 and producer is None:
+                producer = d["cells"][x][y]
+    pair = next((v[:2] for v in free.values() if len(v) >= 2), None)
+    if pair:
+        g.drag(pair[0], pair[1])
+        return "merge"
+    if producer:
+        g.tap(producer)
+        g.tap(producer)  # the first tap selects, the second produces
+        return "produce"
+    fail("no merge and no producer on the board to play")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("repo")
+    ap.add_argument("site")
+    ap.add_argument("work")
+    ap.add_argument("--lang", default="en-US", choices=sorted(GAME_LANG))
+    ap.add_argument("--shots", default="")
+    ap.add_argument("--kills", type=int, default=3)
+    a = ap.parse_args()
+    language, texts = GAME_LANG[a.lang]
+    if a.shots:
+        os.makedirs(a.shots, exist_ok=True)
+    site = Site(a.repo, a.site)
+    b = Browser(new_profile(a.work), a.lang).start()
+    try:
+        b.open(site.url)
+        g = WebGame(b)
+        g.op(op="until", state="MainSceneState", timeout=60)
+        shot(b, a.shots, "board_%s.png" % a.lang)
+
+        # The guide's first steps, by touch: guide_player reads the dump's guide section and
+        # taps the opening or drags the hand, which WebGame turns into the browser's touches.
+        args = argparse.Namespace(game="", data="", language=language, shots="", checks=False, pace=0,
+                                  stop_at=STOP_AT, expect_index=STOP_AT, texts=os.path.join(a.repo, "content/json", texts))
+        acted = guide_player.play(args, game=g)
+        if acted[:STOP_AT - 1] != list(range(1, STOP_AT)) or g.touches < STOP_AT - 1:
+            fail("the guide's first steps were not played by touch: %s" % acted)
+        d = g.dump()
+        text = d["guide"]["text"] or ""
+        if (a.lang == "zh-CN") != bool(re.search(r"[\u4e00-\u9fff]", text)):
+            fail("the guide does not speak the browser's language %s: %r" % (a.lang, text))
+        shot(b, a.shots, "guide_%s.png" % a.lang)
+        before = board_of(d)
+        check_console(b, "during the guide")
+
+        # A reload is a new start: the saved progress is there.
+        index = d["tutorIndex"]
+        b.driver.refresh()
+        b.open(site.url)
+        g.op(op="until", state="MainSceneState", timeout=60)
+        after = g.dump()
+        if after["tutorIndex"] != index or board_of(after) != before:
+            fail("the reload lost progress: guide index %s (was %s), board %s"
+                 % (after["tutorIndex"], index, "kept" if board_of(after) == before else "changed"))
+        check_console(b, "after the reload")
+
+        # The order list, for the screenshot of an order panel.
+        tree = g.nodes()
+        path = guide_player.find_node(tree, "MiniTaskPanel", "OrderTrans")
+        if path:
+            g.op(op="tap", node=path)
+            g.op(op="until", panel="TaskPanel", timeout=10)
+            g.op(op="wait", seconds=0.6)
+            shot(b, a.shots, "orders_%s.png" % a.lang)
+            tree = g.nodes()
+            close = guide_player.find_node(tree, "TaskPanel", "CloseBtn")
+            if close:
+                g.op(op="tap", node=close)
+                g.op(op="wait", seconds=0.6)
+
+        # Killed during play: right after a move, at once or a little later.
+        for k in range(a.kills):
+            board_screen(g)
+            g.saved()
+            d0 = board_of(g.dump())
+            kind = board_move(g)
+            g.op(op="frames", n=2)
+            d1 = board_of(g.dump())
+            if d1 == d0:
+                fail("the %s did not change the board" % kind)
+            time.sleep([0, 0.05, 0.3][k % 3])
+            b.kill()
+            b.start()
+            b.open(site.url)
+            g = WebGame(b)
+            g.op(op="until", state="MainSceneState", timeout=60)
+            d2 = board_of(g.dump())
+            if d2 not in (d0, d1):
+                fail("after a kill during a %s the board is neither the one before nor the one after it" % kind)
+            print("kill %d after a %s: the move is %s" % (k + 1, kind, "there" if d2 == d1 else "absent"))
+            check_console(b, "after kill %d" % (k + 1))
+        print("web play %s: guide steps %s by touch, progress kept over a reload and %d kills"
+              % (a.lang, acted[:STOP_AT - 1], a.kills))
+    finally:
+        b.stop()
+        site.stop()
+
+
+if __name__ == "__main__":
+    main()
