@@ -3,9 +3,11 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "board/CellDataMgr.h"
 #include "catalogue/ItemRules.h"
+#include "common/LocalSettings.h"
 #include "common/PlayerSaving.h"
 #include "engine/core/JsonDepth.h"
 #include "progression/PlayerData.h"
@@ -40,6 +42,17 @@ std::optional<BagRules> BagRules::Parse(const std::string& text, std::string* wh
   if (r.MaxSlots() > kMostSlots) return fail("more than " + std::to_string(kMostSlots) + " slots in all");
   return r;
 }
+
+namespace {
+// Test switch: dies between the board's write and the bag's, so a test can see that the two
+// writes of a move reach the disk together or not at all.
+void killMidMoveIfAsked() {
+  if (!LocalSettings::flag("bagKillMidMove", false)) return;
+  spdlog::warn("bagKillMidMove: killing the game in the middle of a bag move");
+  spdlog::default_logger()->flush();
+  std::raise(SIGKILL);
+}
+}  // namespace
 
 StorageBag::StorageBag(CellDataMgr& board, BagRules rules) : board_(board), rules_(std::move(rules)) { Read(); }
 
@@ -126,6 +139,7 @@ StorageBag::Put StorageBag::PutFromBoard(Index from) {
   if (can != Put::Stored) return can;
   std::optional<CellData> d = board_.TakeData(from);
   if (!d) return Put::Empty;
+  killMidMoveIfAsked();
   items_[static_cast<size_t>(FreeSlot())] = std::move(d);
   Write();
   return Put::Stored;
@@ -136,6 +150,7 @@ Index StorageBag::TakeToBoard(int32_t slot, Index near) {
   Index cell = board_.GetFreeIndex(near);
   if (cell.IsNone()) return cell;
   board_.PlaceData(cell, std::move(*items_[static_cast<size_t>(slot)]));
+  killMidMoveIfAsked();
   items_[static_cast<size_t>(slot)].reset();
   Write();
   return cell;

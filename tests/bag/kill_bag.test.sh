@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SIGKILL right after a bag move (an item dragged onto the bag, or tapped back out of it) at a
-# random moment: while the move is delivered, during the frames after it, right after its answer.
+# random moment: while the move is delivered, during the frames after it, right after its answer,
+# and (test switch bagKillMidMove) between the board's write and the bag's.
 # The store on disk holds the item wholly on the board or wholly in the bag, never both or
 # neither, and the next start shows what the store holds. SEED=N replays a sequence.
 set -euo pipefail
@@ -44,9 +45,9 @@ db.commit()
 db.close()
 
 class Game:
-    def __init__(self):
+    def __init__(self, *extra):
         self.p = subprocess.Popen([game, "--headless", "--fixed-dt", "0.0166667", "--log-level", "warn",
-                                   "--language", "English", "--data-dir", data, "--script", "-"],
+                                   "--language", "English", "--data-dir", data, "--script", "-", *extra],
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, bufsize=1)
     def send(self, **kw):
         self.p.stdin.write(json.dumps(kw) + "\n")
@@ -62,9 +63,12 @@ class Game:
         self.p.wait()
 
 seen = set()
-for run in range(8):
+# Runs 8 (a put) and 9 (a take) die between the board's write and the bag's (test switch): the
+# move must be absent.
+for run in range(10):
     before_board, before_bag = read()
-    g = Game()
+    mid = run >= 8
+    g = Game(*(["--set", "bagKillMidMove=1"] if mid else []))
     g.op(op="until", state="MainSceneState", timeout=10)
     g.op(op="wait", seconds=0.5)
     d = g.op(op="dump")
@@ -74,6 +78,10 @@ for run in range(8):
             if c and c["showType"] == 2 and c["dataType"] >= 3]
     used = d["bag"]["used"]
     put = used == 0 or (used < d["bag"]["slots"] and free and rng.random() < 0.6)
+    if run == 8:
+        put = used < d["bag"]["slots"] and bool(free)
+    elif run == 9:
+        put = used == 0
     if put:
         x, y = rng.choice(free)
         button = d["cells"][x][y]
@@ -88,8 +96,12 @@ for run in range(8):
         g.op(op="wait", seconds=0.3)
         slot = next(i for i, s in enumerate(d["bag"]["items"]) if s)
         g.send(op="tap", node=f"{ROW}/slot{slot}")
-    moment = rng.choice(["at once", "soon", "during", "after"])
-    if moment == "soon":
+    moment = "mid-move" if mid else rng.choice(["at once", "soon", "during", "after"])
+    if mid:
+        g.p.wait(timeout=20)
+        if g.p.returncode != -signal.SIGKILL:
+            raise SystemExit(f"FAIL (seed {seed}, run {run}): the game did not die mid-move ({g.p.returncode})")
+    elif moment == "soon":
         time.sleep(rng.uniform(0, 0.05))
     elif moment == "during":
         g.p.stdout.readline()
@@ -103,6 +115,8 @@ for run in range(8):
         raise SystemExit(f"FAIL (seed {seed}, run {run}, {'put' if put else 'take'} {moment}): items changed: "
                          f"board+bag before {things(before_board, before_bag)} after {things(after_board, after_bag)}")
     moved = places(before_board, before_bag) != places(after_board, after_bag)
+    if mid and moved:
+        raise SystemExit(f"FAIL (seed {seed}, run {run}): half a move reached the disk: {places(after_board, after_bag)}")
     seen.add(moved)
     print(f"run {run}: {'put' if put else 'take'}, killed {moment}: {'moved' if moved else 'not moved'}")
 print(f"kill_bag: ok (seed {seed}; outcomes seen: {sorted(seen)})")
