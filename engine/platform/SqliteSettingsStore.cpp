@@ -81,7 +81,9 @@ SqliteSettingsStore::~SqliteSettingsStore() {
 StoreProblem SqliteSettingsStore::problem() const {
   if (unreadable_) return StoreProblem::CannotRead;
   if (newerLayout_) return StoreProblem::NewerLayout;
-  if (readOnly_ || commitFailing_) return StoreProblem::CannotWrite;
+  if (readOnly_) return StoreProblem::CannotWrite;
+  if (commitFailing_ && clock().monotonicSeconds() - failingSince_ >= kWriteFailureGraceSeconds)
+    return StoreProblem::CannotWrite;
   return StoreProblem::None;
 }
 
@@ -360,8 +362,10 @@ bool SqliteSettingsStore::commit() {
     return false;
   }
   auto fail = [&](const char* what) {
-    if (!commitFailing_)
+    if (!commitFailing_) {
       spdlog::error("settings store {}: {} failed: {}; will retry", path_, what, sqlite3_errmsg(db_));
+      failingSince_ = clock().monotonicSeconds();
+    }
     commitFailing_ = true;
     if (!sqlite3_get_autocommit(db_)) run(rollback_);
     return false;

@@ -32,6 +32,10 @@ class SqliteSettingsStore final : public SettingsStore {
   static constexpr const char* kFileName = "settings.db";
   // The layout this build writes: table settings (key, kind, value).
   static constexpr int kLayout = 1;
+  // Commits that keep failing this long (monotonic seconds) mean the storage cannot be written.
+  // A shorter failure (a disk full for a moment, a lock held by a backup) loses nothing: the
+  // values stay dirty and the next frame's commit writes them.
+  static constexpr double kWriteFailureGraceSeconds = 5.0;
 
   // dbPath: the database file; its directory is created when missing.
   explicit SqliteSettingsStore(std::string dbPath);
@@ -87,6 +91,7 @@ class SqliteSettingsStore final : public SettingsStore {
   std::unordered_map<std::string, SettingValue> values_;
   std::unordered_set<std::string> dirty_;
   bool commitFailing_ = false;
+  double failingSince_ = 0;   // monotonic seconds of the first failed commit in a row
   bool readOnly_ = false;     // opened without writing (or not opened at all)
   bool newerLayout_ = false;  // a layout this build does not write
   bool unreadable_ = false;   // a saved file is there but nothing could be read

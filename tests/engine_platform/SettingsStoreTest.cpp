@@ -280,14 +280,20 @@ TEST_P(SqliteUnwritable, TheSaveIsReadNothingIsWrittenAndTheStoreSaysSo) {
   const std::string db = dir / "settings.db";
   savedGame(db);
   const auto before = eng::Files::readBytes(db);
-  const int rc = GetParam().run(db, [](SqliteSettingsStore& s) {
+  auto clock = std::make_shared<eng::ManualClock>();
+  eng::setClock(clock);
+  const int rc = GetParam().run(db, [&clock](SqliteSettingsStore& s) {
     if (s.getInt("gold") != 150 || s.getString("level") != "{\"level\":4}") return 10;  // never a new game
     s.setInt("gold", 5);
     s.commitFrame();
     if (s.getInt("gold") != 5) return 11;  // the run goes on in memory
+    // Writes that keep failing are a problem once they have failed for the grace period.
+    clock->advance(SqliteSettingsStore::kWriteFailureGraceSeconds);
+    s.commitFrame();
     if (s.persistent() || s.problem() != eng::StoreProblem::CannotWrite) return 12;
     return 0;
   });
+  eng::setClock(std::make_shared<eng::SystemClock>());
   EXPECT_EQ(rc, 0);
   std::error_code ec;
   std::filesystem::remove_all(db + "-shm", ec);
@@ -334,6 +340,51 @@ INSTANTIATE_TEST_SUITE_P(
                      });
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A disk full for a moment: the frames' commits fail, then one succeeds. Nothing was lost, so
+// the store never says it cannot write; only failures lasting the grace period do.
+TEST(SqliteSettingsStore, AMomentaryWriteFailureIsRetriedAndIsNoProblem) {
+  TempDir dir;
+  const std::string db = dir / "settings.db";
+  savedGame(db);
+  const int rc = inChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    auto clock = std::make_shared<eng::ManualClock>();
+    eng::setClock(clock);
+    SqliteSettingsStore s(db);
+    if (s.problem() != eng::StoreProblem::None) return 10;
+    auto diskFull = [](bool full) {
+      struct rlimit lim{full ? 0 : RLIM_INFINITY, RLIM_INFINITY};
+      return setrlimit(RLIMIT_FSIZE, &lim) == 0;
+    };
+    if (!diskFull(true)) return 11;
+    s.setInt("gold", 151);
+    for (int frame = 0; frame < 120; ++frame) {  // two seconds of frames
+      s.commitFrame();
+      if (s.problem() != eng::StoreProblem::None) return 12;
+      clock->advance(1.0 / 60);
+    }
+    if (!diskFull(false)) return 13;
+    s.commitFrame();
+    if (s.problem() != eng::StoreProblem::None) return 14;
+
+    // Failing again starts a new grace period, and a failure that lasts it is reported.
+    if (!diskFull(true)) return 15;
+    s.setInt("gold", 152);
+    s.commitFrame();
+    if (s.problem() != eng::StoreProblem::None) return 16;
+    clock->advance(SqliteSettingsStore::kWriteFailureGraceSeconds);
+    s.commitFrame();
+    if (s.problem() != eng::StoreProblem::CannotWrite) return 17;
+    if (!diskFull(false)) return 18;
+    s.commitFrame();
+    if (s.problem() != eng::StoreProblem::None) return 19;
+    return 0;
+  });
+  EXPECT_EQ(rc, 0);
+  SqliteSettingsStore again(db);
+  EXPECT_EQ(again.getInt("gold"), 152);
+}
 
 TEST(SqliteSettingsStore, ASaveThatCannotBeReadIsNeverWrittenOver) {
   TempDir dir;
