@@ -43,6 +43,7 @@ void MainSceneTipsPanel::Bind() {
   characterImage = Require<eng::Image>("taskCompleteTips/characterImage");
   emptyTitle = Require<eng::Text>("emptyContainerTips/emptyTitle");
   skipContent = Require<eng::Text>("emptyContainerTips/skipBtn/skipContent");
+  speedContent = Require<eng::Text>("emptyContainerTips/freeBtn/speedContent");
   sellConfirm_.SetLabel(Require<eng::Text>("cellTips/sellBtn/label"));
   unlockConfirm_.SetLabel(Require<eng::Text>("cellTips/unlockBtn/label"));
   skipConfirm_.SetLabel(Require<eng::Text>("emptyContainerTips/skipBtn/label"));
@@ -85,7 +86,11 @@ void MainSceneTipsPanel::InitWindow(int32_t itemid, bool unlock, bool isEmpty,
     setActive(cellTips, false);
     freeBtnAction = std::move(_freeBtnAction);
     skipAction = std::move(_skipAction);
-    if (const ItemRule* rule = Rule(itemid)) data = *rule;
+    const ItemRule* rule = Rule(itemid);
+    if (rule) data = *rule;
+    // The same catalogue value the watched video takes off the rest.
+    const int32_t speedup = rule ? rule->speedup : 0;
+    if (speedContent) speedContent->setText(speedup > 0 ? Fill(Loc("UI_Tips_SpeedBy"), ClockText(speedup)) : "");
     restingShown_ = true;
     RefreshResting();
     return;

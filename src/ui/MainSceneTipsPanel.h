@@ -43,6 +43,7 @@ class MainSceneTipsPanel : public UIPanel {
   eng::Image* characterImage = nullptr;
   eng::Text* emptyTitle = nullptr;   // time left of a resting producer
   eng::Text* skipContent = nullptr;  // diamonds a refill costs now
+  eng::Text* speedContent = nullptr; // time a watched video takes off the rest
 
   ItemRule data;
   int32_t sellCount = 0;

@@ -144,6 +144,8 @@ void ShopPanel::BindNodes() {
   busyNode_ = Require("window/busy");
   featuredNode_ = Require("window/offers/featured");
   timerLbl_ = Require<eng::Text>("window/offers/featured/timer");
+  bagConfirm_.SetLabel(Require<eng::Text>("window/offers/featured/buyBtn/price"));
+  bagConfirm_.SetMakesRoom({Require("window/offers/featured/buyBtn/icon")});
   Require("window/offers/grid");
   Require("window/gold/grid");
   OnClick(Require("window/closeBtn"), [this] { ClickHideBtn(); });
@@ -202,6 +204,7 @@ void ShopPanel::FillItems(eng::Node* row, const std::vector<ShopGrantItem>& item
 
 void ShopPanel::BuildFeatured() {
   featured_.clear();
+  bagConfirm_.Disarm();
   if (!featuredNode_) return;
   eng::Node* btn = featuredNode_->find("buyBtn");
   eng::Node* badge = featuredNode_->find("badge");
@@ -413,8 +416,11 @@ void ShopPanel::BuyGiftBag() {
   auto* bags = TimeGiftBagData::inst.get();
   PlayerData* p = Player();
   if (!bags || !p || busy_ || Quiet()) return;
-  quietUntil_ = elapsed_ + kAfterBuySeconds;
   const GiftBagData* bag = bags->OfferedBag();
+  // Too few diamonds goes straight on and says so; enough asks once before spending.
+  if (bag && p->DiamondsNum() >= bag->CostNum && !bagConfirm_.Press(elapsed_, Loc("UI_Tips_Confirm"))) return;
+  bagConfirm_.Disarm();
+  quietUntil_ = elapsed_ + kAfterBuySeconds;
   std::vector<ShopGrantItem> items;
   if (bag)
     for (const auto& i : bag->Items) items.push_back({i.ItemName, i.ItemNum});
@@ -571,6 +577,7 @@ void ShopPanel::RefreshTimer() {
 void ShopPanel::update(float dt) {
   UIPanel::update(dt);
   elapsed_ += dt;
+  bagConfirm_.Tick(elapsed_);
   if (!show) return;
   clockCheck_ += dt;
   if (clockCheck_ < 0.2f) return;

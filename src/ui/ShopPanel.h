@@ -9,6 +9,7 @@
 
 #include "engine/core/DateTime.h"
 #include "monetisation/ShopContent.h"
+#include "ui/PanelParts.h"
 #include "ui/UIPanel.h"
 
 namespace eng {
@@ -101,4 +102,6 @@ class ShopPanel : public UIPanel {
   eng::Node* busyNode_ = nullptr;
   eng::Node* featuredNode_ = nullptr;
   eng::Text* timerLbl_ = nullptr;
+  // The gift bag costs diamonds: its button asks once, like the board's diamond buttons.
+  panel_parts::ConfirmTap bagConfirm_;
 };

@@ -26,9 +26,14 @@ cat >bag.qa <<QA
 {"op":"until","panel":"ShopPanel","timeout":2}
 {"op":"expect","path":"shop.reason","equals":"hud_giftbag"}
 {"op":"expect","path":"shop.featured","equals":"giftbag:1"}
-# A quick second tap lands on the card that took the bag's place: it starts no purchase.
+# The bag costs diamonds: the first tap only asks, the second spends.
 {"op":"tap","node":"$SHOP/offers/featured/buyBtn"}
 {"op":"wait","seconds":0.1}
+{"op":"expect","path":"player.diamonds","equals":100}
+{"op":"expect","path":"shop.featured","equals":"giftbag:1"}
+{"op":"tap","node":"$SHOP/offers/featured/buyBtn"}
+{"op":"wait","seconds":0.1}
+# A quick third tap lands on the card that took the bag's place: it starts no purchase.
 {"op":"tap","node":"$SHOP/offers/featured/buyBtn"}
 {"op":"wait","seconds":0.3}
 {"op":"expect","path":"shop.busy","equals":false}

@@ -56,6 +56,7 @@ def bag_buy(g):
     g.op(op="tap", node=f"{HUD}/buttons/giftBagBtn")
     g.op(op="until", panel="ShopPanel", timeout=3)
     g.op(op="wait", seconds=0.4)
+    g.op(op="tap", node=f"{SHOP}/offers/featured/buyBtn")  # asks first: it costs diamonds
     g.send(op="tap", node=f"{SHOP}/offers/featured/buyBtn")
 def whole_bag(a, b):
     gifts = lambda s: s["gifts"] or [10102, 10101, 10101]

@@ -4,6 +4,7 @@
 
 #include "common/TaskData.h"
 #include "monetisation/ADSStateManager.h"
+#include "monetisation/TimeGiftBagData.h"
 #include "orders/TaskMgr.h"
 #include "ui/PanelParts.h"
 #include "ui/ShopPanel.h"
@@ -280,7 +281,24 @@ TEST_F(TipsBarTest, DiamondButtonsAskOnceAndATapTwiceInARowSpends) {
        [&] { return cells()->GetCellData({4, 4})->CurStock > 0; }},
       {"energy", [&] { ui->ShowPanel(energy); Step(20); return energy->Find("window/diamondBtn"); },
        [&] { return player()->StrengthNum() >= 150; }},
+      {"gift bag",
+       [&] {
+         TimeGiftBagData::inst = std::make_unique<TimeGiftBagData>(
+             std::string(R"([{"GiftBagId":1,"GiftBagBuyType":1,"GiftBagCostNum":15,"GiftBagTitle":"TeaBreak",
+               "GiftBagTime":30,"GiftBagItems":[{"ItemName":"GoldCoins","ItemNum":50}]}])"),
+             std::string(R"([{"ConditionType":1,"ConditionId":1,"ConditionNum":1,"ConditionTime":120}])"));
+         TimeGiftBagData::inst->CheckTrigger(GiftBagCondition::EnergyRanOut);
+         ShopPanel* shop = ShopPanel::Open(ShopPanel::Tab::Offers, "test");
+         Step(20);
+         return shop->Find("window/offers/featured/buyBtn");
+       },
+       [&] { return TimeGiftBagData::inst->OfferedBag() == nullptr; }},
   };
+  // The test's gift bags go, whatever the world had comes back.
+  struct KeepBags {
+    std::unique_ptr<TimeGiftBagData> kept = std::move(TimeGiftBagData::inst);
+    ~KeepBags() { TimeGiftBagData::inst = std::move(kept); }
+  } keepBags;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     player()->AddMonetart(MoneyType::diamondsMoney, 0, 100 - player()->DiamondsNum(), false);
