@@ -36,6 +36,27 @@ void HttpRequest::cancel() {
   }
 }
 
+// Both transports: `release` frees what the transport holds for the request.
+void Http::cancel(HttpRequest& req) {
+  void* key = req.easy_;
+  std::shared_ptr<HttpRequest> keep;  // the map may hold the last reference
+  if (auto it = active_.find(key); it != active_.end()) {
+    keep = it->second;
+    active_.erase(it);
+  }
+  release(req);
+  req.done_ = true;
+  req.cancelled = true;
+  req.error = "cancelled";
+}
+
+void Http::cancelAll() {
+  while (!active_.empty()) {
+    std::shared_ptr<HttpRequest> req = active_.begin()->second;
+    cancel(*req);
+  }
+}
+
 bool Http::isAllowedUrl(std::string_view url) {
   auto sep = url.find("://");
   if (sep == std::string_view::npos) return false;

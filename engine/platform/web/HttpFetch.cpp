@@ -144,26 +144,6 @@ void Http::release(HttpRequest& req) {
   req.owner_ = nullptr;
 }
 
-void Http::cancel(HttpRequest& req) {
-  void* k = req.easy_;
-  std::shared_ptr<HttpRequest> keep;  // the map may hold the last reference
-  if (auto it = active_.find(k); it != active_.end()) {
-    keep = it->second;
-    active_.erase(it);
-  }
-  release(req);
-  req.done_ = true;
-  req.cancelled = true;
-  req.error = "cancelled";
-}
-
-void Http::cancelAll() {
-  while (!active_.empty()) {
-    std::shared_ptr<HttpRequest> req = active_.begin()->second;
-    cancel(*req);
-  }
-}
-
 void Http::poll() {
   std::vector<std::shared_ptr<HttpRequest>> finished;
   finished.swap(refused_);
