@@ -12,7 +12,7 @@
 #include "TempDir.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Files.h"
-#include "engine/render/FrameSignature.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/Picture.h"
 #include "engine/render/SdlRenderer.h"
 
@@ -202,7 +202,7 @@ TEST_F(FilePictures, AScreenChangeFreesTheOldScreensBigTexturesFirst) {
   auto memBig = std::make_shared<Picture>(bigSurface, "memBig");
   SoftwareRenderer r(100, 100);
   auto frame = [&](std::vector<const Picture*> pics) {
-    FrameSignature walk(r.outputSize());
+    DrawList walk(r.outputSize());
     for (Renderer* to : {static_cast<Renderer*>(&walk), static_cast<Renderer*>(&r)}) {
       if (to == &r) r.comingPictures(walk.pictures());
       to->beginFrame(Color::black());

@@ -12,7 +12,7 @@
 #include <random>
 
 #include "engine/core/Services.h"
-#include "engine/render/FrameSignature.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/Picture.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/runtime/App.h"
@@ -250,9 +250,9 @@ struct CoverScene {
     return n->addComponent<Image>(std::move(pic));
   }
   size_t drawCalls() {
-    FrameSignature sig({540, 960});
-    canvas->draw(sig);
-    return sig.drawCalls();
+    DrawList calls({540, 960});
+    canvas->draw(calls);
+    return calls.size();
   }
 };
 
@@ -313,9 +313,9 @@ TEST(Canvas, ACoverInALaterCanvasHidesEarlierCanvases) {
   back.add(back.root, {300, 300, 200, 200});
   front.add(front.root, {0, 0, 1080, 1920})->color = {0, 0, 0, 1};
   front.add(front.root, {10, 10, 50, 50});
-  FrameSignature sig({540, 960});
-  Canvas::drawAll(sig, {back.canvas, front.canvas});
-  EXPECT_EQ(sig.drawCalls(), 2u);
+  DrawList calls({540, 960});
+  Canvas::drawAll(calls, {back.canvas, front.canvas});
+  EXPECT_EQ(calls.size(), 2u);
 }
 
 namespace {
