@@ -5,6 +5,7 @@ desktop; taps and drags at canvas points become real touches of the browser.
 Chromium is found on PATH (chromium, chromium-browser) or in PETALUNE_CHROMIUM; its driver in
 PETALUNE_CHROMEDRIVER or on PATH. Runs under Debian's python3 (python3-selenium).
 """
+import base64
 import json
 import os
 import shutil
@@ -156,6 +157,35 @@ class Browser:
             pass
         self.driver = None
 
+    def seed(self, url, folder):
+        """Puts a data folder into the page's IndexedDB copy, as the page itself keeps it, so the
+        next visit starts with that player. Done from a page of the same origin that runs no game."""
+        self.driver.get(url + "no-game-here")
+        files = []
+        for root, dirs, names in os.walk(folder):
+            rel = os.path.relpath(root, folder)
+            base = "/persist" if rel == "." else "/persist/" + rel
+            files += [{"path": base + "/" + d, "dir": True} for d in dirs]
+            for n in names:
+                if n not in ("petalune.lock", "petalune.log"):
+                    with open(os.path.join(root, n), "rb") as f:
+                        files.append({"path": base + "/" + n, "data": base64.b64encode(f.read()).decode()})
+        answer = self.driver.execute_async_script(SEED_JS, files)
+        if answer != "ok":
+            fail("the data folder could not be put into IndexedDB: %s" % answer)
+        self.collect()
+        self.errors.clear()  # that page's own "not found"
+
+    def screen(self):
+        """What the page shows as the browser composes it (not the game's own frame): width,
+        height and the RGB bytes, row by row."""
+        ppm = subprocess.run(["pngtopnm"], input=self.driver.get_screenshot_as_png(), capture_output=True,
+                             check=True).stdout
+        fields = ppm.split(maxsplit=4)  # P6, width, height, 255, pixels
+        if fields[0] != b"P6" or fields[3] != b"255":
+            fail("pngtopnm wrote no 8-bit PPM")
+        return int(fields[1]), int(fields[2]), fields[4]
+
     def stop(self):
         if self.driver:
             self.collect()
@@ -225,8 +255,10 @@ class WebGame:
         (xy,) = self.client([p])
         if os.environ.get("WEB_TRACE"):
             print("tap", p, xy, flush=True)
+        # A finger down for a short moment: a round trip to the page for a frame can take longer
+        # than a long press (0.5 s) on a busy machine, and the game then rightly sees no tap.
         self.touch("touchStart", xy)
-        self.next_frame()
+        time.sleep(0.05)
         self.touch("touchEnd", None)
         self.settle()
 
@@ -253,6 +285,35 @@ class WebGame:
     def quit(self):
         # Leaving a page is closing it: nothing but what was saved as it was played is kept.
         self.saved()
+
+
+# IndexedDB as the page's file system keeps it: one store of paths, each a folder (mode only)
+# or a file (mode and contents).
+SEED_JS = """
+const done = arguments[arguments.length - 1];
+const files = arguments[0];
+const req = indexedDB.open('/persist', 21);
+req.onupgradeneeded = () => {
+  const store = req.result.createObjectStore('FILE_DATA');
+  store.createIndex('timestamp', 'timestamp', {unique: false});
+};
+req.onerror = () => done('open: ' + req.error);
+req.onsuccess = () => {
+  const db = req.result;
+  const tx = db.transaction('FILE_DATA', 'readwrite');
+  const store = tx.objectStore('FILE_DATA');
+  const now = new Date();
+  for (const f of files) {
+    if (f.dir) { store.put({timestamp: now, mode: 0o40755}, f.path); continue; }
+    const bin = atob(f.data);
+    const bytes = new Uint8Array(bin.length);
+    for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+    store.put({timestamp: now, mode: 0o100644, contents: bytes}, f.path);
+  }
+  tx.oncomplete = () => { db.close(); done('ok'); };
+  tx.onerror = () => done('write: ' + tx.error);
+};
+"""
 
 
 def node_rect(tree, path):
