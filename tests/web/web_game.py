@@ -62,6 +62,7 @@ class Site:
         if "served at" not in line:
             fail("the site server did not start: %r" % line)
         self.url = "http://127.0.0.1:%d/" % self.port
+        self.script = next(n for n in sorted(os.listdir(site)) if n.endswith(".js"))
 
     def stop(self):
         self.proc.terminate()
@@ -157,10 +158,11 @@ class Browser:
             pass
         self.driver = None
 
-    def seed(self, url, folder):
+    def seed(self, url, script, folder):
         """Puts a data folder into the page's IndexedDB copy, as the page itself keeps it, so the
-        next visit starts with that player. Done from a page of the same origin that runs no game."""
-        self.driver.get(url + "no-game-here")
+        next visit starts with that player. Done from a document of the same origin that runs no
+        game: the program's script file, shown as text."""
+        self.driver.get(url + script)
         files = []
         for root, dirs, names in os.walk(folder):
             rel = os.path.relpath(root, folder)
@@ -174,7 +176,7 @@ class Browser:
         if answer != "ok":
             fail("the data folder could not be put into IndexedDB: %s" % answer)
         self.collect()
-        self.errors.clear()  # that page's own "not found"
+        self.errors.clear()  # the browser's own asking for that document's icon
 
     def screen(self):
         """What the page shows as the browser composes it (not the game's own frame): width,
@@ -255,10 +257,9 @@ class WebGame:
         (xy,) = self.client([p])
         if os.environ.get("WEB_TRACE"):
             print("tap", p, xy, flush=True)
-        # A finger down for a short moment: a round trip to the page for a frame can take longer
-        # than a long press (0.5 s) on a busy machine, and the game then rightly sees no tap.
+        # Down and up at once, a quick finger: the game times a press from its own frames, and on
+        # a busy machine a round trip to the page in between outlasts a long press (0.5 s).
         self.touch("touchStart", xy)
-        time.sleep(0.05)
         self.touch("touchEnd", None)
         self.settle()
 

@@ -66,6 +66,7 @@ def check_screen(b, where):
 class Play:
     def __init__(self, b, g, shots, lang):
         self.b, self.g, self.shots, self.lang = b, g, shots, lang
+        self.retaps = []
 
     def shot(self, name):
         check_screen(self.b, name)
@@ -82,6 +83,31 @@ class Play:
         self.g.op(op="tap", node=self.node(panel, name))
         if wait:
             self.g.op(op="wait", seconds=wait)
+
+    def press(self, panel, name, done, path=None):
+        """Taps until `done` holds, at most three times: on a busy machine the end of a press can
+        still reach the game after a long press (0.5 s); each extra tap is printed. `done` is a
+        test of the dump, or the name of a panel to come up."""
+        path = path or self.node(panel, name)
+        for attempt in range(3):
+            self.g.op(op="tap", node=path)
+            if isinstance(done, str):
+                if self.g.qa(op="until", panel=done, timeout=2).get("ok") is not False:
+                    return self.g.dump()
+            else:
+                for _ in range(8):
+                    d = self.g.dump()
+                    if done(d):
+                        return d
+                    self.g.op(op="wait", seconds=0.15)
+            self.retaps.append(name)
+        fail("tapping %s did nothing; panels %s" % (path, self.g.dump().get("panels")))
+
+    def shown(self, panel):
+        return panel
+
+    def gone(self, panel):
+        return lambda d: panel not in d.get("panels", [])
 
     def until(self, panel):
         reply = self.g.qa(op="until", panel=panel, timeout=10)
@@ -115,23 +141,17 @@ def play(p, merge_pair):
     p.expect("board.%d.%d.id" % (x, y), 10102)
 
     # The orders: both delivered, the second as soon as the first has left the list.
-    p.tap("MiniTaskPanel", "OrderTrans", 0)
+    p.press("MiniTaskPanel", "OrderTrans", p.shown("TaskPanel"))
     p.until("TaskPanel")
     p.shot("orders")
-    p.tap("TaskPanel", "CompletedBtn", 0)
-    for _ in range(60):
-        if len(g.dump()["orders"]["displayed"]) == 1:
-            break
-        g.op(op="frames", n=1)
-    p.tap("TaskPanel", "CompletedBtn", 1.0)
-    d = g.dump()
-    if d["orders"]["displayed"]:
-        fail("orders %s still shown, panels %s" % (d["orders"], d["panels"]))
-    p.tap("TaskPanel", "GetRewardBtn", 0)
+    p.press("TaskPanel", "CompletedBtn", lambda d: len(d["orders"]["displayed"]) == 1)
+    p.press("TaskPanel", "CompletedBtn", lambda d: not d["orders"]["displayed"])
+    g.op(op="wait", seconds=1.0)
+    p.press("TaskPanel", "GetRewardBtn", p.shown("RewardPanel"))
     p.until("RewardPanel")
     p.shot("stage_reward")
     # Doubled by the test advertisement, watched to its end.
-    p.tap("RewardPanel", "doubleBtn", 0)
+    p.press("RewardPanel", "doubleBtn", p.shown("TestAdPanel"))
     p.until("TestAdPanel")
     p.expect("audio.musicPlaying", False)
     p.shot("advertisement")
@@ -142,25 +162,25 @@ def play(p, merge_pair):
     p.expect("audio.musicPlaying", True)
 
     # The level-up.
-    p.tap("MainScenePanel", "level", 0)
+    p.press("MainScenePanel", "level", p.shown("LevelRewardPanel"))
     p.until("LevelRewardPanel")
     p.shot("level_up")
-    p.tap("LevelRewardPanel", "LevelUpBtn", 0)
+    p.press("LevelRewardPanel", "LevelUpBtn", p.shown("RewardPanel"))
     p.until("RewardPanel")
-    p.tap("RewardPanel", "collectBtn", 1.5)
+    p.press("RewardPanel", "collectBtn", lambda d: "RewardPanel" not in d["panels"])
+    g.op(op="wait", seconds=1.5)
     d = g.dump()
     if d["player"]["level"] != 3 or d["panels"].count("RewardPanel"):
         fail("the level-up: level %s, panels %s" % (d["player"]["level"], d["panels"]))
     diamonds = d["player"]["diamonds"]
 
     # The shop: a bundle, with a second tap within a frame that buys nothing more.
-    p.tap("MainScenePanel", "diamond", 0)
+    p.press("MainScenePanel", "diamond", p.shown("ShopPanel"))
     p.until("ShopPanel")
     p.expect("shop.tab", "offers")
     p.shot("shop_offers")
     buy = p.node("ShopPanel", "gem_handful") + "/buyBtn"
-    g.op(op="tap", node=buy)
-    d = g.dump()
+    d = p.press("ShopPanel", "buyBtn", lambda d: d["shop"]["busy"], buy)
     g.op(op="tap", node=buy)
     # The store works for 1.5 s of game time: a second tap meanwhile must not buy again.
     if not d["shop"]["busy"]:
@@ -171,63 +191,69 @@ def play(p, merge_pair):
     p.expect("shop.notice", "UI_Shop_Complete")
     p.expect("player.diamonds", diamonds + 60)
     p.shot("shop_bought")
-    p.tap("ShopPanel", "tabGold", 0.5)
-    p.expect("shop.tab", "gold")
+    p.press("ShopPanel", "tabGold", lambda d: d["shop"]["tab"] == "gold")
+    g.op(op="wait", seconds=0.5)
     p.shot("shop_gold")
-    p.tap("ShopPanel", "closeBtn")
+    p.press("ShopPanel", "closeBtn", p.gone("ShopPanel"))
 
     # The storage bag: the merged item dragged onto the bag's button, then tapped back out.
     tree = g.nodes()
     r = node_rect(tree, HUD + "/buttons/bagBtn")
-    g.drag(g.dump()["cells"][x][y], [r["x"] + r["w"] / 2, r["y"] + r["h"] / 2])
-    g.op(op="wait", seconds=0.6)
+    for attempt in range(3):
+        g.drag(g.dump()["cells"][x][y], [r["x"] + r["w"] / 2, r["y"] + r["h"] / 2])
+        g.op(op="wait", seconds=0.6)
+        if g.dump()["bag"]["used"]:
+            break
+        p.retaps.append("drag to the bag")
     p.expect("bag.items.0.id", 10102)
     p.expect("board.%d.%d" % (x, y), None)
-    p.tap("MainScenePanel", "bagBtn")
-    p.expect("bag.open", True)
+    p.press("MainScenePanel", "bagBtn", lambda d: d["bag"]["open"])
+    g.op(op="wait", seconds=0.5)
     p.shot("bag")
-    p.tap("BagPanel", "slot0")
-    p.expect("bag.used", 0)
-    p.tap("BagPanel", "closeBtn")
+    p.press("BagPanel", "slot0", lambda d: d["bag"]["used"] == 0)
+    p.press("BagPanel", "closeBtn", lambda d: not d["bag"]["open"])
 
     # The flat: a spot, its first style tried and bought.
-    p.tap("MainScenePanel", "flatBtn", 0)
+    p.press("MainScenePanel", "flatBtn", p.shown("FlatPanel"))
     p.until("FlatPanel")
     p.shot("flat")
     gold = g.dump()["player"]["gold"]
-    p.tap("FlatPanel", "living_sofa")
+    p.press("FlatPanel", "living_sofa", lambda d: d["flat"]["screen"]["spot"] == "living_sofa")
+    g.op(op="wait", seconds=0.5)
     cards = guide_player.find_node(g.nodes(), "FlatPanel", "cards")
     if not cards:
         fail("the flat shows no style cards for the sofa")
-    p.tap("FlatPanel", "placeBtn", 1.0)
+    def sofa(d):
+        return next(s for s in d["flat"]["rooms"][0]["spots"] if s["id"] == "living_sofa")
+    p.press("FlatPanel", "placeBtn", lambda d: sofa(d)["style"] is not None)
+    g.op(op="wait", seconds=1.0)
     d = g.dump()
-    spot = next(s for s in d["flat"]["rooms"][0]["spots"] if s["id"] == "living_sofa")
+    spot = sofa(d)
     if spot["style"] is None or d["player"]["gold"] >= gold:
         fail("the sofa was not bought and placed: %s, gold %s (was %s)" % (spot, d["player"]["gold"], gold))
     p.shot("flat_placed")
-    p.tap("FlatPanel", "backBtn", 1.0)
+    p.press("FlatPanel", "backBtn", p.gone("FlatPanel"))
+    g.op(op="wait", seconds=0.5)
 
     # Energy for a video.
     energy = g.dump()["player"]["energy"]
-    p.tap("MainScenePanel", "strength", 0)
+    p.press("MainScenePanel", "strength", p.shown("MoreEnergyPanel"))
     p.until("MoreEnergyPanel")
     p.shot("more_energy")
-    p.tap("MoreEnergyPanel", "adBtn", 0)
+    p.press("MoreEnergyPanel", "adBtn", p.shown("TestAdPanel"))
     p.until("TestAdPanel")
     g.op(op="wait", seconds=5)
     p.expect("player.energy", energy + 50)
-    p.tap("MoreEnergyPanel", "closeBtn")
+    p.press("MoreEnergyPanel", "closeBtn", p.gone("MoreEnergyPanel"))
 
     # The settings: music off and on again.
-    p.tap("MainScenePanel", "settingBtn", 0)
+    p.press("MainScenePanel", "settingBtn", p.shown("SettingPanel"))
     p.until("SettingPanel")
     p.shot("settings")
     switch = p.node("SettingPanel", "music") + "/switch"
-    g.op(op="tap", node=switch)
-    p.expect("audio.musicPlaying", False)
-    g.op(op="tap", node=switch)
-    p.expect("audio.musicPlaying", True)
-    p.tap("SettingPanel", "closeBtn")
+    p.press("SettingPanel", "switch", lambda d: not d["audio"]["musicPlaying"], switch)
+    p.press("SettingPanel", "switch", lambda d: d["audio"]["musicPlaying"], switch)
+    p.press("SettingPanel", "closeBtn", p.gone("SettingPanel"))
     return g.dump()
 
 
@@ -251,7 +277,7 @@ def main():
     site = Site(a.repo, a.site)
     b = Browser(new_profile(a.work), a.lang).start()
     try:
-        b.seed(site.url, data)
+        b.seed(site.url, site.script, data)
         url = site.url + "?" + urllib.parse.urlencode({"lang": GAME_LANG[a.lang]})
         b.open(url)
         g = WebGame(b)
@@ -278,7 +304,7 @@ def main():
         if b.errors:
             fail("console errors after the reload: %s" % json.dumps(b.errors[:5], ensure_ascii=False))
         print("web screens %s: orders, level-up, shop, bag, flat, videos and settings played by touch, kept over a reload"
-              % a.lang)
+              " (taps not seen and made again: %s)" % (a.lang, p.retaps or "none"))
     finally:
         b.stop()
         site.stop()
