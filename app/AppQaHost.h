@@ -55,6 +55,7 @@ class AppQaHost final : public QaHost {
   bool screenshot(const std::string& path, std::string* error) override { return app_.saveScreenshot(path, error); }
   // Straight from the game's document, without writing it out and reading it back.
   nlohmann::json dump() const override { return nlohmann::json(GameBoot::Dump()); }
+  std::string dumpText() const override { return GameBoot::DumpText(); }
   std::string stateName() const override { return GameBoot::StateName(); }
   std::vector<std::string> shownPanels() const override { return GameBoot::ShownPanels(); }
   nlohmann::json dumpNodes() const override {
