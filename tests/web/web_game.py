@@ -257,9 +257,8 @@ class WebGame:
         (xy,) = self.client([p])
         if os.environ.get("WEB_TRACE"):
             print("tap", p, xy, flush=True)
-        # Down and up at once, a quick finger: the game times a press from its own frames, and on
-        # a busy machine a round trip to the page in between outlasts a long press (0.5 s).
         self.touch("touchStart", xy)
+        self.next_frame()
         self.touch("touchEnd", None)
         self.settle()
 

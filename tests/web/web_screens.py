@@ -85,9 +85,9 @@ class Play:
             self.g.op(op="wait", seconds=wait)
 
     def press(self, panel, name, done, path=None):
-        """Taps until `done` holds, at most three times: on a busy machine the end of a press can
-        still reach the game after a long press (0.5 s); each extra tap is printed. `done` is a
-        test of the dump, or the name of a panel to come up."""
+        """Taps until `done` holds, at most three times: on a busy machine the end of a test's
+        press can reach the game after a long press (0.5 s); each extra tap is printed. `done`
+        is a test of the dump, or the name of a panel to come up."""
         path = path or self.node(panel, name)
         for attempt in range(3):
             self.g.op(op="tap", node=path)
