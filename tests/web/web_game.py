@@ -201,6 +201,8 @@ class WebGame:
     def __init__(self, browser):
         self.b = browser
         self.touches = 0
+        # Quick taps press and lift at once; otherwise the finger stays down for a page frame.
+        self.quick = False
 
     def qa(self, **kw):
         line = json.dumps(kw)
@@ -258,7 +260,8 @@ class WebGame:
         if os.environ.get("WEB_TRACE"):
             print("tap", p, xy, flush=True)
         self.touch("touchStart", xy)
-        self.next_frame()
+        if not self.quick:
+            self.next_frame()
         self.touch("touchEnd", None)
         self.settle()
 

@@ -281,6 +281,7 @@ def main():
         url = site.url + "?" + urllib.parse.urlencode({"lang": GAME_LANG[a.lang]})
         b.open(url)
         g = WebGame(b)
+        g.quick = True
         g.op(op="until", state="MainSceneState", timeout=60)
         p = Play(b, g, a.shots, a.lang)
         before = kept(play(p, merge_pair))
