@@ -15,7 +15,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "tutorial"))
 import guide_player  # noqa: E402
-from web_game import Browser, Site, WebGame, fail, new_profile  # noqa: E402
+from web_game import Browser, Site, WebGame, fail, new_profile, node_rect  # noqa: E402
 
 # Page sizes in CSS pixels and pixel ratios; the guide's step played after each (None: only the
 # page is checked, the guide's next step needs items the browser does not yet land).
@@ -29,9 +29,21 @@ def check_page(g, what, w, h, dpr):
         return {px: [c.width, c.height], css: [r.left, r.top, r.width, r.height]};""")
     if c["css"] != [0, 0, w, h] or c["px"] != [round(w * dpr), round(h * dpr)]:
         fail("%s: the canvas is %s pixels over %s of the page, not %sx%s at %s" % (what, c["px"], c["css"], w, h, dpr))
-    root = g.nodes()["rect"]
+    tree = g.nodes()
+    root = tree["rect"]
     if abs(root["w"] / root["h"] - w / h) > 0.01:
         fail("%s: the game is laid out %s x %s, not in the page's shape %s x %s" % (what, root["w"], root["h"], w, h))
+    # Laid out again, not only scaled: every cell of the board and the HUD's parts are on the page.
+    d = g.dump()
+    cells = [p for col in d["cells"] for p in col]
+    off = [p for p in g.client(cells) if not (0 <= p[0] <= w and 0 <= p[1] <= h)]
+    if off:
+        fail("%s: %d of the board's cells are off the page, e.g. at %s" % (what, len(off), off[0]))
+    for part in ("level", "diamond"):
+        path = guide_player.find_node(tree, "MainScenePanel", part)
+        r = node_rect(tree, path) if path else None
+        if not r or r["x"] < 0 or r["y"] < 0 or r["x"] + r["w"] > root["w"] or r["y"] + r["h"] > root["h"]:
+            fail("%s: the HUD's %s is not on the page: %s in %s" % (what, part, r, root))
 
 
 def main():
@@ -62,6 +74,7 @@ def main():
                 if acted != [step]:
                     fail("%s: the guide's step %d was not played by touch: %s" % (what, step, acted))
             if a.shots:
+                g.op(op="wait", seconds=0.6)  # the guide's box grows in again
                 b.driver.save_screenshot(os.path.join(a.shots, "board_%s.png" % what.split(",")[0].replace(" ", "_")))
         b.collect()
         if b.errors:
