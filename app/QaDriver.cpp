@@ -193,7 +193,7 @@ bool QaDriver::resume() {
   if (current_.next()) return true;
   const std::string& err = current_.result();
   if (!err.empty()) lastAnswer_ = compact(json{{"ok", false}, {"error", err}});
-  else if (answer_) lastAnswer_ = compact(*answer_);
+  else if (answer_) lastAnswer_ = std::move(*answer_);
   else lastAnswer_ = compact(json{{"ok", true}});
   answer_.reset();
   current_ = QaSteps();
@@ -214,7 +214,7 @@ int QaDriver::runText(const std::string& text) {
       std::cerr << "line " << lineNo << ": " << err << "\n" << line << "\n";
       return 1;
     }
-    if (answer_) std::cout << compact(*answer_) << std::endl;
+    if (answer_) std::cout << *answer_ << std::endl;
     if (quit_) return 0;
   }
   return 0;
@@ -232,7 +232,7 @@ int QaDriver::runInteractive(std::istream& in, std::ostream& out) {
     if (!err.empty())
       out << compact(json{{"ok", false}, {"error", "line " + std::to_string(lineNo) + ": " + err}});
     else if (answer_)
-      out << compact(*answer_);
+      out << *answer_;
     else
       out << compact(json{{"ok", true}});
     out << std::endl;
@@ -298,6 +298,8 @@ QaSteps QaDriver::drag(eng::Vec2 from, eng::Vec2 to) {
   co_yield QaSteps::NeedFrame{};
   co_return std::string();
 }
+
+std::string QaHost::dumpText() const { return compact(dump()); }
 
 std::string QaHost::stateName() const {
   const json d = dump();
@@ -458,7 +460,7 @@ QaSteps QaDriver::runLine(json op) {
     if (!host_.screenshot(path, &err)) co_return "screenshot failed: " + err;
   } else if (name == "dump" || name == "dump_nodes") {
     if (!args.has("path")) {
-      answer_ = name == "dump" ? host_.dump() : host_.dumpNodes();
+      answer_ = name == "dump" ? host_.dumpText() : compact(host_.dumpNodes());
       co_return std::string();
     }
     std::string path = args.text("path");

@@ -36,6 +36,9 @@ class QaHost {
   virtual void advanceDeviceClock(int64_t ms) = 0;
   virtual bool screenshot(const std::string& path, std::string* error) = 0;
   virtual nlohmann::json dump() const = 0;
+  // The dump as the one line a `dump` without a path answers: compact, keys sorted. A host may
+  // write it without making the document.
+  virtual std::string dumpText() const;
   virtual nlohmann::json dumpNodes() const = 0;
   // The dump's "state" and "panels" alone: `until` asks before every frame, and a host may
   // answer without making the whole dump.
@@ -124,8 +127,8 @@ class QaDriver {
 
   QaHost& host_;
   bool quit_ = false;
-  // The document of a dump or dump_nodes without a path, for the caller to hand on.
-  std::optional<nlohmann::json> answer_;
+  // The one-line answer of a dump or dump_nodes without a path, for the caller to hand on.
+  std::optional<std::string> answer_;
   QaSteps current_;
   std::string lastAnswer_;
 };

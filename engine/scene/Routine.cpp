@@ -25,15 +25,15 @@ void logError(std::exception_ptr e) {
 }
 }  // namespace
 
-std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
-    std::coroutine_handle<promise_type> h) noexcept {
+void Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
   promise_type& p = h.promise();
+  if (!p.task) return;  // awaited outside a scheduler: the parent's await goes on by itself
   if (p.parent) {
-    if (p.task) p.task->leaf = p.parent;
-    return p.parent;
+    p.task->leaf = p.parent;
+    p.task->handOver = true;
+    return;
   }
-  if (p.task) p.task->finished = true;
-  return std::noop_coroutine();
+  p.task->finished = true;
 }
 
 void Routine::promise_type::unhandled_exception() {
@@ -43,12 +43,18 @@ void Routine::promise_type::unhandled_exception() {
     logError(std::current_exception());
 }
 
-std::coroutine_handle<> Routine::ChildAwaiter::await_suspend(Handle parent) noexcept {
+bool Routine::ChildAwaiter::await_suspend(Handle parent) noexcept {
   RoutineTask* task = parent.promise().task;
   child.promise().task = task;
   child.promise().parent = parent;
-  if (task) task->leaf = child;
-  return child;
+  if (!task) {
+    // No scheduler to hand over to: run the child here; the parent goes on if it ended.
+    child.resume();
+    return !child.done();
+  }
+  task->leaf = child;
+  task->handOver = true;
+  return true;
 }
 
 namespace detail {
@@ -107,7 +113,12 @@ void RoutineScheduler::resume(RoutineTask& t) {
   t.until = nullptr;
   t.running = true;
   ++ticking_;
-  t.leaf.resume();
+  // A child that starts, or a parent whose child ended, runs on in this same loop.
+  do {
+    t.handOver = false;
+    t.leaf.resume();
+  } while (t.handOver && !t.stopped && !t.finished && t.leaf);
+  t.handOver = false;
   --ticking_;
   t.running = false;
   if (t.finished || t.stopped) destroyFrames(t);

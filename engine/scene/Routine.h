@@ -37,7 +37,7 @@ class Routine {
     std::suspend_always initial_suspend() noexcept { return {}; }
     struct FinalAwaiter {
       bool await_ready() noexcept { return false; }
-      std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept;
+      void await_suspend(std::coroutine_handle<promise_type> h) noexcept;
       void await_resume() noexcept {}
     };
     FinalAwaiter final_suspend() noexcept { return {}; }
@@ -65,10 +65,13 @@ class Routine {
 
   // Awaiting a routine from another one: the child starts now, the parent waits for its end.
   // An exception that escapes the child is raised again in the parent.
+  // The hand-over between parent and child goes back through the scheduler's loop rather than
+  // resuming one from inside the other, so a long run of children that end at once never
+  // deepens the call stack, whether or not the compiler turns the hand-over into a tail call.
   struct ChildAwaiter {
     Handle child;
     bool await_ready() const noexcept { return !child || child.done(); }
-    std::coroutine_handle<> await_suspend(Handle parent) noexcept;
+    bool await_suspend(Handle parent) noexcept;
     void await_resume() const {
       if (child && child.promise().error) std::rethrow_exception(child.promise().error);
     }
@@ -152,6 +155,7 @@ struct RoutineTask {
   uint64_t id = 0;
   Routine::Handle root;
   Routine::Handle leaf;  // the innermost routine, the one that is suspended
+  bool handOver = false;  // leaf changed to a child that starts or a parent that goes on: run it now
   Node* owner = nullptr;
   detail::WaitKind wait = detail::WaitKind::None;
   int64_t resumeTick = 0;

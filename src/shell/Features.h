@@ -1,6 +1,8 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonWriter.h"
+
 #include <optional>
 #include <vector>
 
@@ -16,6 +18,9 @@ struct Feature {
   // The section, or nothing while its data does not exist (the section is then absent). Null
   // when the feature has no section.
   std::optional<nlohmann::ordered_json> (*dump)(const GlobalData* data);
+  // The same section written straight as text, keys sorted; false (nothing written) while it is
+  // absent. Null: the text is written from `dump`'s document.
+  bool (*write)(const GlobalData* data, eng::JsonWriter& out) = nullptr;
 };
 
 namespace Features {
@@ -26,5 +31,7 @@ const std::vector<Feature>& All();
 void ConnectAll();
 // Every row's section that exists, in table order; `data` is the game data in force.
 nlohmann::ordered_json DumpSections(const GlobalData* data);
+// One row's section as `"name":value` into an object under way, or nothing while it is absent.
+void WriteSection(const Feature& row, const GlobalData* data, eng::JsonWriter& out);
 
 }  // namespace Features

@@ -2,7 +2,10 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "common/ClientTimer.h"
+#include "common/GameData.h"
 #include "content/DataDownLoader.h"
 #include "content/MainRoot.h"
 #include "engine/core/Services.h"
@@ -128,6 +131,62 @@ nlohmann::ordered_json Dump() {
   if (auto ms = StartupTiming::LoadFinishMs()) timing["load_finish_ms"] = *ms;
   d["timing"] = timing;
   return d;
+}
+
+namespace {
+
+// The dump's top-level keys in the text's (sorted) order: the shell's own and a features row each.
+struct TopKey {
+  std::string name;
+  const Feature* row = nullptr;  // null: one of the shell's own keys
+};
+
+const std::vector<TopKey>& TopKeys() {
+  static const std::vector<TopKey> keys = [] {
+    std::vector<TopKey> k = {{"scene"}, {"state"}, {"panels"}, {"timing"}};
+    for (const Feature& f : Features::All())
+      if (f.dump || f.write) k.push_back({f.name, &f});
+    std::stable_sort(k.begin(), k.end(), [](const TopKey& a, const TopKey& b) { return a.name < b.name; });
+    return k;
+  }();
+  return keys;
+}
+
+}  // namespace
+
+std::string DumpText() {
+  std::string text;
+  text.reserve(8192);
+  eng::JsonWriter out(text);
+  const GlobalData* data = CurrentGameData();
+  out.beginObject();
+  for (const TopKey& k : TopKeys()) {
+    if (k.row) {
+      Features::WriteSection(*k.row, data, out);
+    } else if (k.name == "scene") {
+      auto* scenes = eng::services().scenes;
+      std::string scene = scenes ? scenes->currentSceneName() : "";
+      out.key("scene").value(scene.empty() ? std::string("Boot") : scene);
+    } else if (k.name == "state") {
+      ISceneState* state = MainGameLogic::instance && MainGameLogic::instance->m_sceneStateController
+                               ? MainGameLogic::instance->m_sceneStateController->getState()
+                               : nullptr;
+      out.key("state");
+      if (state) out.value(state->StateName());
+      else out.null();
+    } else if (k.name == "panels") {
+      out.key("panels").beginArray();
+      for (auto& [name, panel] : UIPanelMgr::UIpanels())
+        if (panel && panel->show) out.value(name);
+      out.endArray();
+    } else if (k.name == "timing") {
+      out.key("timing").beginObject();
+      if (auto ms = StartupTiming::LoadFinishMs()) out.key("load_finish_ms").value(*ms);
+      out.endObject();
+    }
+  }
+  out.endObject();
+  return text;
 }
 
 }  // namespace GameBoot

@@ -26,6 +26,9 @@ void CreateBootObjects(eng::SceneManager& scenes);
 
 // The state dump of the QA driver: scene, state, panels, timing and the game's sections.
 nlohmann::ordered_json Dump();
+// The same dump as one line of compact JSON, every object's keys in sorted order: byte for byte
+// the plain document's dump, written without building a document.
+std::string DumpText();
 // The current scene state's name; empty before there is one.
 std::string StateName();
 // Names of the panels that are shown.

@@ -96,3 +96,100 @@ ordered_json Sections(const GlobalData* data) {
 }
 
 }  // namespace GameDump
+
+namespace GameDump {
+
+void WriteBoard(const CellDataMgr& cells, eng::JsonWriter& out) {
+  out.beginArray();
+  for (int32_t x = 0; x < CellDataMgr::kColumns; ++x) {
+    out.beginArray();
+    for (int32_t y = 0; y < CellDataMgr::kRows; ++y) {
+      const CellData* d = cells.GetCellData({x, y});
+      if (!d) {
+        out.null();
+        continue;
+      }
+      out.beginObject()
+          .key("curStock").value(d->CurStock)
+          .key("dataType").value(static_cast<int32_t>(d->DataType))
+          .key("id").value(d->Id)
+          .key("showType").value(static_cast<int32_t>(d->ShowType))
+          .endObject();
+    }
+    out.endArray();
+  }
+  out.endArray();
+}
+
+void WritePlayer(const PlayerData& p, eng::JsonWriter& out) {
+  out.beginObject().key("diamonds").value(p.DiamondsNum()).key("energy").value(p.StrengthNum());
+  out.key("exp").value(p.CurExp()).key("gifts").beginArray();
+  for (const auto& g : p.giftList) out.value(g.id);
+  out.endArray().key("gold").value(p.GoldNum()).key("level").value(p.CurLevle()).endObject();
+}
+
+void WriteOrders(const TaskMgr& tasks, eng::JsonWriter& out) {
+  out.beginObject().key("displayed").beginArray();
+  for (const TaskData* t : tasks.CurrentDatas()) out.value(t->taskId);
+  out.endArray().key("ready").beginArray();
+  for (const TaskData* t : tasks.ReadyDatas()) out.value(t->taskId);
+  out.endArray().key("stage").value(tasks.CurrentStage()).endObject();
+}
+
+void WriteHud(const MainScenePanel& hud, eng::JsonWriter& out) {
+  auto shown = [&out](const char* name, const eng::Text* t) {
+    out.key(name);
+    if (!t || !t->node()->activeInHierarchy()) out.null();
+    else out.value(t->text());
+  };
+  out.beginObject();
+  shown("countdown", hud.playerStrengthCD_Lbl);
+  shown("diamonds", hud.playerDiamond_Lbl);
+  shown("energy", hud.playerStrength_Lbl);
+  shown("exp", hud.playerExp_Lbl);
+  shown("gifts", hud.giftCountLbl());
+  shown("gold", hud.playerGold_Lbl);
+  shown("level", hud.playerLevel_Lbl);
+  out.endObject();
+}
+
+void WriteCells(const CellItemMgr& view, eng::JsonWriter& out) {
+  out.beginArray();
+  for (int32_t x = 0; x < CellDataMgr::kColumns; ++x) {
+    out.beginArray();
+    for (int32_t y = 0; y < CellDataMgr::kRows; ++y) {
+      auto c = view.CellCanvasCenter({x, y});
+      if (c) out.beginArray().value(c->x).value(c->y).endArray();
+      else out.null();
+    }
+    out.endArray();
+  }
+  out.endArray();
+}
+
+void WriteGuide(const TutorMgr& tutor, eng::JsonWriter& out) {
+  const TutorMgr::Screen s = tutor.OnScreen();
+  auto point = [&out](eng::Vec2 p) { out.beginArray().value(p.x).value(p.y).endArray(); };
+  out.beginObject().key("blocked").value(s.blocked).key("hand");
+  if (s.hand) {
+    out.beginObject().key("from");
+    point(s.hand->from);
+    out.key("kind").value(s.hand->kind).key("to");
+    point(s.hand->to);
+    out.endObject();
+  } else {
+    out.null();
+  }
+  out.key("opening");
+  if (s.opening) out.beginArray().value(s.opening->x).value(s.opening->y).value(s.opening->w).value(s.opening->h).endArray();
+  else out.null();
+  out.key("step");
+  if (s.step) out.value(*s.step);
+  else out.null();
+  out.key("text");
+  if (s.text) out.value(*s.text);
+  else out.null();
+  out.endObject();
+}
+
+}  // namespace GameDump

@@ -1,6 +1,8 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonWriter.h"
+
 class GlobalData;
 class CellDataMgr;
 class PlayerData;
@@ -32,5 +34,14 @@ nlohmann::ordered_json Hud(const MainScenePanel& hud);
 // {step, opening [x, y, w, h], hand {kind, from, to}, text, blocked}: the guide as its presenter
 // shows it, in canvas units from the top-left corner; null where nothing is on screen.
 nlohmann::ordered_json Guide(const TutorMgr& tutor);
+
+// The same sections written straight as the QA driver's text, every object's keys in sorted
+// order, byte for byte as the plain document of the functions above dumps.
+void WriteBoard(const CellDataMgr& cells, eng::JsonWriter& out);
+void WriteCells(const CellItemMgr& view, eng::JsonWriter& out);
+void WritePlayer(const PlayerData& player, eng::JsonWriter& out);
+void WriteOrders(const TaskMgr& tasks, eng::JsonWriter& out);
+void WriteHud(const MainScenePanel& hud, eng::JsonWriter& out);
+void WriteGuide(const TutorMgr& tutor, eng::JsonWriter& out);
 
 }  // namespace GameDump

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -105,6 +108,41 @@ TEST_F(RoutineFixture, AwaitedChildStartsAtOnceAndResumesTheParentWhenItEnds) {
   frames(3);
   EXPECT_EQ(log, (std::vector<std::string>{"parent@0", "child in@0", "child out@2", "after slow child@2",
                                            "child in@2", "child out@2", "after quick child@2", "end@3"}));
+}
+
+// Where on the call stack a routine's body runs (its frame itself lives on the heap).
+std::uintptr_t stackDepthMark() { return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)); }
+
+TEST_F(RoutineFixture, ChildrenThatEndAtOnceNeverDeepenTheStack) {
+  // A long run of quick children and a deep nest of them: each starts at the same stack depth
+  // as the first, so neither can run out of stack on a platform without guaranteed tail calls.
+  std::uintptr_t lowest = UINTPTR_MAX, highest = 0;
+  int ran = 0;
+  auto note = [&] {
+    std::uintptr_t at = stackDepthMark();
+    lowest = std::min(lowest, at);
+    highest = std::max(highest, at);
+    ++ran;
+  };
+  auto quick = [&]() -> Routine {
+    note();
+    co_return;
+  };
+  std::function<Routine(int)> nest = [&](int depth) -> Routine {
+    note();
+    if (depth > 0) co_await nest(depth - 1);
+  };
+  auto parent = [&]() -> Routine {
+    for (int i = 0; i < 20000; ++i) co_await quick();
+    co_await nest(2000);
+    co_await WaitFrame{};
+    mark("end");
+  };
+  rs.start(parent());
+  EXPECT_EQ(ran, 20000 + 2001);
+  EXPECT_LT(highest - lowest, 4096u) << "the stack deepened by " << highest - lowest << " bytes";
+  frames(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"end@1"}));
 }
 
 TEST_F(RoutineFixture, StartOrderIsResumeOrder) {

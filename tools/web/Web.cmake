@@ -40,8 +40,11 @@ add_library(CURL::libcurl INTERFACE IMPORTED)
 add_library(OpenSSL::Crypto INTERFACE IMPORTED)
 add_library(Threads::Threads INTERFACE IMPORTED)
 
-# Exceptions are used by the game; the coroutines' symmetric transfer needs tail calls. The
-# toolchain's libc++ lacks the floating-point <charconv> calls: the fill supplies them.
-add_compile_options(-fexceptions -mtail-call -Wno-deprecated-experimental-coroutine
+# Exceptions are used by the game. No WebAssembly tail calls (-mtail-call): this toolchain's
+# tail call frees the caller's stack frame before the callee reads a by-value struct copied into
+# it (every this-adjusting thunk of a second base passing an Index does so), and the callee gets
+# garbage. The routines need none. The toolchain's libc++ lacks the floating-point <charconv>
+# calls: the fill supplies them.
+add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine
   "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_SOURCE_DIR}/engine/platform/web/CharconvFill.h>")
-add_link_options(-fexceptions -mtail-call)
+add_link_options(-fexceptions)

@@ -1,0 +1,2 @@
+// The QA driver is part of the program, not of a library: its source is built into this test.
+#include "app/QaDriver.cpp"
