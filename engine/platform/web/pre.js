@@ -3,6 +3,9 @@
 
 // The data folder lives in memory and is copied from and to IndexedDB (engine/platform/Storage.h).
 Module.preRun = [].concat(Module.preRun || [], [function () {
+  // A frame redraws only where it differs from the one before: the canvas must keep the rest
+  // after the browser has shown it (WebGL clears it otherwise).
+  EGL.contextAttributes.preserveDrawingBuffer = true;
   FS.mkdir('/persist');
   FS.mount(IDBFS, {}, '/persist');
   addRunDependency('persist');
@@ -11,12 +14,6 @@ Module.preRun = [].concat(Module.preRun || [], [function () {
     removeRunDependency('persist');
   });
 }]);
-
-// A frame redraws only what changed over the frame before: the canvas must keep its pixels
-// after the browser has shown them (WebGL clears them by default).
-Module.preRun.push(function () {
-  if (typeof EGL !== 'undefined') EGL.contextAttributes.preserveDrawingBuffer = true;
-});
 
 // A phone kills a hidden tab without notice: save when the page is hidden or left.
 (function () {
