@@ -7,7 +7,8 @@
 namespace eng {
 
 // Runs job(0) .. job(count - 1), each exactly once, in any order, on at most `maxThreads`
-// threads. Jobs are taken in index order, so put the longest first. A job must not throw.
+// threads; returns when every job is done. Jobs are taken in index order, the caller taking the
+// first, so put the longest first. A job must not throw.
 void runSideBySide(std::size_t count, const std::function<void(std::size_t)>& job, unsigned maxThreads = 4);
 
 // Runs `job` on a thread of its own and returns at once; where there are no threads it runs
