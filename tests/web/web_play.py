@@ -1,9 +1,13 @@
 #!/usr/bin/python3
-"""A new player on a phone's browser: the guide's first steps by touch at the guide's own
-positions, a reload that keeps the progress, then the browser killed right after moves of the
-board, each restart finding the last move wholly there or wholly absent. No error on the console.
+"""A new player on a phone's browser: the whole guide by touch at the guide's own positions,
+its drags and the first order delivered included, every step's screen checked as the browser
+shows it; a reload that keeps the progress; the order list opened by a tap; then the browser
+killed right after moves of the board, each restart finding the last move wholly there or wholly
+absent. No error on the console.
 
   web_play.py REPO SITE WORK [--lang en-US|zh-CN] [--shots DIR] [--kills N]
+
+--shots DIR keeps the browser's screenshots: the board, every step of the guide, the order list.
 """
 import argparse
 import json
@@ -19,7 +23,6 @@ import guide_player  # noqa: E402
 from web_game import Browser, Site, WebGame, fail, new_profile  # noqa: E402
 
 GAME_LANG = {"en-US": ("English", "English.json"), "zh-CN": ("ChineseSimplified", "ChineseSimplified.json")}
-STOP_AT = 3  # steps 1 and 2: taps on the gift, then on the producer
 
 
 def board_of(d):
@@ -31,11 +34,6 @@ def check_console(b, where):
     b.collect()
     if b.errors:
         fail("console errors %s: %s" % (where, json.dumps(b.errors[:5], ensure_ascii=False)))
-
-
-def shot(b, shots, name):
-    if shots:
-        b.driver.save_screenshot(os.path.join(shots, name))
 
 
 POPUPS = (("MergeNewContainerPanel", "okBtn"), ("RewardPanel", "collectBtn"), ("LevelRewardPanel", "closeBtn"))
@@ -95,28 +93,31 @@ def main():
     ap.add_argument("--kills", type=int, default=3)
     a = ap.parse_args()
     language, texts = GAME_LANG[a.lang]
-    if a.shots:
-        os.makedirs(a.shots, exist_ok=True)
+    shots = a.shots or os.path.join(a.work, "shots")
+    os.makedirs(shots, exist_ok=True)
     site = Site(a.repo, a.site)
     b = Browser(new_profile(a.work), a.lang).start()
     try:
         b.open(site.url)
-        g = WebGame(b)
+        g = WebGame(b, keep_shots=bool(a.shots))
         g.op(op="until", state="MainSceneState", timeout=60)
-        shot(b, a.shots, "board_%s.png" % a.lang)
+        g.op(op="wait", seconds=0.5)
+        g.screenshot(os.path.join(shots, "start_%s.png" % a.lang))
 
-        # The guide's first steps, by touch: guide_player reads the dump's guide section and
-        # taps the opening or drags the hand, which WebGame turns into the browser's touches.
-        args = argparse.Namespace(game="", data="", language=language, shots="", checks=False, pace=0,
-                                  stop_at=STOP_AT, expect_index=STOP_AT, texts=os.path.join(a.repo, "content/json", texts))
+        # The whole guide, by touch: guide_player reads the dump's guide section and taps the
+        # opening or drags the hand, which WebGame turns into the browser's touches; each step's
+        # screen is looked at as the browser shows it.
+        args = argparse.Namespace(game="", data="", language=language, shots=shots, checks=False, pace=0,
+                                  stop_at=0, expect_index=0, texts=os.path.join(a.repo, "content/json", texts))
         acted = guide_player.play(args, game=g)
-        if acted[:STOP_AT - 1] != list(range(1, STOP_AT)) or g.touches < STOP_AT - 1:
-            fail("the guide's first steps were not played by touch: %s" % acted)
-        d = g.dump()
-        text = d["guide"]["text"] or ""
-        if (a.lang == "zh-CN") != bool(re.search(r"[\u4e00-\u9fff]", text)):
-            fail("the guide does not speak the browser's language %s: %r" % (a.lang, text))
-        shot(b, a.shots, "guide_%s.png" % a.lang)
+        drags = [s for s in acted if s in (3, 5)]
+        if drags != [3, 5] or "TaskPanel.CompletedBtn" not in acted or g.screens < 16:
+            fail("the guide was not played through its drags to a delivered order by touch: %s" % acted)
+        d = board_screen(g)
+        tips = " ".join(guide_player.texts_in(g.nodes(), "MainSceneTipsPanel"))
+        if (a.lang == "zh-CN") != bool(re.search(r"[\u4e00-\u9fff]", tips)):
+            fail("the game does not speak the browser's language %s: %r" % (a.lang, tips))
+        g.screenshot(os.path.join(shots, "board_%s.png" % a.lang))
         before = board_of(d)
         check_console(b, "during the guide")
 
@@ -131,20 +132,24 @@ def main():
                  % (after["tutorIndex"], index, "kept" if board_of(after) == before else "changed"))
         check_console(b, "after the reload")
 
-        # The order list, for the screenshot of an order panel.
-        tree = g.nodes()
-        path = guide_player.find_node(tree, "MiniTaskPanel", "OrderTrans")
-        if path:
-            g.op(op="tap", node=path)
-            g.op(op="until", panel="TaskPanel", timeout=10)
-            g.op(op="wait", seconds=0.6)
-            shot(b, a.shots, "orders_%s.png" % a.lang)
-            tree = g.nodes()
-            close = guide_player.find_node(tree, "TaskPanel", "CloseBtn")
-            if close:
-                g.op(op="tap", node=close)
-                g.op(op="wait", seconds=0.6)
+        # The order list, opened and closed by taps as a player does once the guide is over.
+        g.op(op="wait", seconds=1)
+        path = guide_player.find_node(g.nodes(), "MiniTaskPanel", "OrderTrans")
+        if not path:
+            fail("no order strip to tap after the guide")
+        g.op(op="tap", node=path)
+        g.op(op="until", panel="TaskPanel", timeout=10)
+        g.op(op="wait", seconds=0.6)
+        g.screenshot(os.path.join(shots, "orders_%s.png" % a.lang))
+        close = guide_player.find_node(g.nodes(), "TaskPanel", "CloseBtn")
+        if not close:
+            fail("the order list has no close button")
+        g.op(op="tap", node=close)
+        g.op(op="wait", seconds=0.6)
+        if "TaskPanel" in g.dump().get("panels", []):
+            fail("the order list did not close on its button")
 
+        played = (g.touches, g.screens)
         # Killed during play: right after a move, at once or a little later.
         for k in range(a.kills):
             board_screen(g)
@@ -166,8 +171,8 @@ def main():
                 fail("after a kill during a %s the board is neither the one before nor the one after it" % kind)
             print("kill %d after a %s: the move is %s" % (k + 1, kind, "there" if d2 == d1 else "absent"))
             check_console(b, "after kill %d" % (k + 1))
-        print("web play %s: guide steps %s by touch, progress kept over a reload and %d kills"
-              % (a.lang, acted[:STOP_AT - 1], a.kills))
+        print("web play %s: the guide by touch (%d touches, %d screens looked at), progress kept over a "
+              "reload and %d kills" % ((a.lang,) + played + (a.kills,)))
     finally:
         b.stop()
         site.stop()
