@@ -3,7 +3,9 @@
 #include <lzma.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 namespace pkgfmt {
 namespace {
@@ -163,11 +165,6 @@ bool compress(std::string_view body, std::string& out, std::string& error, uint3
 }
 
 bool decompress(std::string_view file, std::string& out, std::string& error, const Limits& limits) {
-  return decompress(file, out, error, limits, DecodeWatch{});
-}
-
-bool decompress(std::string_view file, std::string& out, std::string& error, const Limits& limits,
-                const DecodeWatch& watch) {
   out.clear();
   if (file.size() < kHeaderSize) {
     error = "package file of " + std::to_string(file.size()) + " bytes is shorter than its 13-byte header";
@@ -201,27 +198,19 @@ bool decompress(std::string_view file, std::string& out, std::string& error, con
       const uint64_t cap = known ? declared + 1 : maxBody;
       if (out.size() >= cap) {
         lzma_end(&strm);
-        if (watch.moving) watch.moving();
         out.clear();
         error = known ? "package body is longer than its header says" : "package body exceeds the size limit";
         return false;
       }
-      if (watch.moving) watch.moving();
       out.resize(size_t(std::min<uint64_t>(std::max<uint64_t>(uint64_t(out.size()) * 2, 4096), cap)));
     }
-    // Watched, the stream is decoded a step at a time so the watcher can follow it.
-    constexpr size_t kStep = 256u << 10;
-    const size_t room = out.size() - written;
-    const size_t step = watch.progress ? std::min(room, kStep) : room;
     strm.next_out = reinterpret_cast<uint8_t*>(out.data()) + written;
-    strm.avail_out = step;
+    strm.avail_out = out.size() - written;
     r = lzma_code(&strm, LZMA_FINISH);
-    written += step - strm.avail_out;
+    written = out.size() - strm.avail_out;
     if (r == LZMA_STREAM_END) break;
-    if (watch.progress) watch.progress(written);
     if (r == LZMA_OK && strm.avail_out == 0) continue;
     lzma_end(&strm);
-    if (watch.moving) watch.moving();
     out.clear();
     // With input exhausted and room left, liblzma reports a buffer error: the stream was cut.
     error = lzmaMessage(r);
@@ -230,6 +219,258 @@ bool decompress(std::string_view file, std::string& out, std::string& error, con
   lzma_end(&strm);
   out.resize(written);
   return true;
+}
+
+namespace {
+
+// The windows of one decode. A window given out returns here when its last hold goes, which
+// may be on a reader's thread after the decode returned: the holds keep the pool alive.
+class WindowPool : public std::enable_shared_from_this<WindowPool> {
+ public:
+  WindowPool(size_t size, size_t count) : size_(std::max<size_t>(size, 1)), count_(std::max<size_t>(count, 1)) {}
+  size_t size() const { return size_; }
+
+  // A window to decode into, waiting while every window is held. Made only when needed, so a
+  // small package takes one, and never zero-filled.
+  std::shared_ptr<char> take() {
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [&] { return !free_.empty() || made_ < count_; });
+    char* w;
+    if (!free_.empty()) {
+      w = free_.back().release();
+      free_.pop_back();
+    } else {
+      w = new char[size_];
+      ++made_;
+    }
+    return std::shared_ptr<char>(w, [pool = shared_from_this()](char* back) { pool->give(back); });
+  }
+
+ private:
+  void give(char* w) {
+    {
+      std::lock_guard lock(m_);
+      free_.emplace_back(w);
+    }
+    cv_.notify_one();
+  }
+
+  const size_t size_, count_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<std::unique_ptr<char[]>> free_;
+  size_t made_ = 0;
+};
+
+// Walks the body as it is decoded, one decoded stretch at a time.
+class BodyWalk {
+ public:
+  BodyWalk(BodyReader& reader, uint64_t declared, bool known)
+      : reader_(reader), declared_(declared), known_(known) {}
+
+  // The next decoded bytes of the body, in a window that `hold` keeps.
+  bool feed(const char* p, size_t n, const std::shared_ptr<const void>& hold, std::string& error) {
+    while (n > 0) {
+      switch (stage_) {
+        case Stage::Head:
+        case Stage::Table:
+        case Stage::Name: {
+          const size_t k = size_t(std::min<uint64_t>(n, want_ - bytes_.size()));
+          bytes_.append(p, k);
+          p += k;
+          n -= k;
+          if (bytes_.size() == want_ && !step(error)) return false;
+          break;
+        }
+        case Stage::Data: {
+          const size_t k = size_t(std::min<uint64_t>(n, want_ - done_));
+          reader_.data(index_, done_, std::string_view(p, k), hold);
+          p += k;
+          n -= k;
+          done_ += k;
+          if (done_ == want_ && !next(error)) return false;
+          break;
+        }
+        case Stage::Trailer:
+          return true;  // bytes after the last entry are tolerated
+      }
+    }
+    return true;
+  }
+
+  // The body ended: it must have held every entry it announced.
+  bool finish(std::string& error) {
+    switch (stage_) {
+      case Stage::Head: error = "package body shorter than its 8-byte head"; return false;
+      case Stage::Table: error = tablePastEnd(); return false;
+      case Stage::Name:
+      case Stage::Data: error = entryPastEnd(); return false;
+      case Stage::Trailer: return true;
+    }
+    return false;
+  }
+
+ private:
+  enum class Stage { Head, Table, Name, Data, Trailer };
+
+  int32_t tableAt(size_t at) const {
+    return static_cast<int32_t>(le32(reinterpret_cast<const unsigned char*>(table_.data()) + at));
+  }
+  std::string tablePastEnd() const {
+    return "entry table of " + std::to_string(count_) + " entries runs past the end of the body";
+  }
+  std::string entryPastEnd() const { return "entry " + std::to_string(index_) + " runs past the end of the body"; }
+
+  // The stretch in `bytes_` is whole.
+  bool step(std::string& error) {
+    if (stage_ == Stage::Head) {
+      const auto* h = reinterpret_cast<const unsigned char*>(bytes_.data());
+      version_ = static_cast<int32_t>(le32(h));
+      count_ = static_cast<int32_t>(le32(h + 4));
+      if (count_ < 0) {
+        error = "negative entry count " + std::to_string(count_);
+        return false;
+      }
+      cursor_ = 8 + 8 * uint64_t(count_);
+      // With the size known a table that cannot fit is refused before it is read.
+      if (known_ && cursor_ > declared_) {
+        error = tablePastEnd();
+        return false;
+      }
+      stage_ = Stage::Table;
+      want_ = 8 * uint64_t(count_);
+      bytes_.clear();
+      if (want_ > 0) return true;
+    }
+    if (stage_ == Stage::Table) {
+      table_ = std::move(bytes_);
+      bytes_.clear();
+      reader_.head(version_, size_t(count_));
+      index_ = 0;
+      return start(error);
+    }
+    // Stage::Name
+    if (!isSafeEntryName(bytes_)) {
+      error = "entry " + std::to_string(index_) + " has an unsafe name \"" + bytes_ + "\"";
+      return false;
+    }
+    want_ = uint64_t(tableAt(8 * index_ + 4));
+    reader_.entry(index_, bytes_, want_);
+    stage_ = Stage::Data;
+    done_ = 0;
+    if (want_ > 0) return true;
+    return next(error);
+  }
+
+  bool next(std::string& error) {
+    ++index_;
+    return start(error);
+  }
+
+  // Entry `index_` begins, or the entries are over.
+  bool start(std::string& error) {
+    bytes_.clear();
+    if (index_ == size_t(count_)) {
+      stage_ = Stage::Trailer;
+      return true;
+    }
+    const int32_t nameLen = tableAt(8 * index_), dataLen = tableAt(8 * index_ + 4);
+    if (nameLen < 0 || dataLen < 0) {
+      error = "entry " + std::to_string(index_) + " has a negative length";
+      return false;
+    }
+    cursor_ += uint64_t(nameLen) + uint64_t(dataLen);
+    if (known_ && cursor_ > declared_) {
+      error = entryPastEnd();
+      return false;
+    }
+    stage_ = Stage::Name;
+    want_ = uint64_t(nameLen);
+    // An empty name is refused as any unsafe one.
+    return want_ > 0 || step(error);
+  }
+
+  BodyReader& reader_;
+  const uint64_t declared_;
+  const bool known_;
+  Stage stage_ = Stage::Head;
+  std::string bytes_;  // the head, the table or a name, as it arrives
+  std::string table_;
+  uint64_t want_ = 8, done_ = 0, cursor_ = 0;
+  int32_t version_ = 0, count_ = 0;
+  size_t index_ = 0;
+};
+
+}  // namespace
+
+bool decodeStream(std::string_view file, BodyReader& reader, std::string& error, const Limits& limits,
+                  const Window& window) {
+  if (file.size() < kHeaderSize) {
+    error = "package file of " + std::to_string(file.size()) + " bytes is shorter than its 13-byte header";
+    return false;
+  }
+  const uint64_t maxBody = std::min(limits.maxBody, kMaxBodySize);
+  const uint64_t declared = le64(reinterpret_cast<const unsigned char*>(file.data()) + 5);
+  const bool known = declared != UINT64_MAX;
+  if (known && declared > maxBody) {
+    error = "package declares a body of " + std::to_string(declared) + " bytes, more than the limit of " +
+            std::to_string(maxBody);
+    return false;
+  }
+  lzma_stream strm = LZMA_STREAM_INIT;
+  lzma_ret r = lzma_alone_decoder(&strm, std::max<uint64_t>(limits.memLimit, 1));
+  if (r != LZMA_OK) {
+    error = lzmaMessage(r);
+    return false;
+  }
+  auto pool = std::make_shared<WindowPool>(window.size, window.count);
+  BodyWalk walk(reader, declared, known);
+  strm.next_in = reinterpret_cast<const uint8_t*>(file.data());
+  strm.avail_in = file.size();
+  // One byte past the limit tells a body that runs over it from one that ends on it.
+  const uint64_t cap = (known ? declared : maxBody) + 1;
+  uint64_t total = 0;
+  std::string walkError;
+  std::shared_ptr<char> w;
+  size_t used = 0;
+  for (;;) {
+    if (!w || used == pool->size()) {
+      w.reset();  // before waiting for a window: it may be the last free one
+      w = pool->take();
+      used = 0;
+    }
+    const size_t room = size_t(std::min<uint64_t>(pool->size() - used, cap - total));
+    strm.next_out = reinterpret_cast<uint8_t*>(w.get()) + used;
+    strm.avail_out = room;
+    r = lzma_code(&strm, LZMA_FINISH);
+    const size_t got = room - strm.avail_out;
+    total += got;
+    if (total == cap) {
+      lzma_end(&strm);
+      error = known ? "package body is longer than its header says" : "package body exceeds the size limit";
+      return false;
+    }
+    // A body that does not check out is still decoded to its end, unread: a fault of the
+    // stream itself is what a whole decode would report, and it comes first.
+    if (got > 0 && walkError.empty()) {
+      walk.feed(w.get() + used, got, std::shared_ptr<const void>(w), walkError);
+      reader.stretchDone();
+    }
+    used += got;
+    if (r == LZMA_STREAM_END) break;
+    if (r != LZMA_OK) {
+      lzma_end(&strm);
+      // With input exhausted and room left, liblzma reports a buffer error: the stream was cut.
+      error = lzmaMessage(r);
+      return false;
+    }
+  }
+  lzma_end(&strm);
+  if (!walkError.empty()) {
+    error = std::move(walkError);
+    return false;
+  }
+  return walk.finish(error);
 }
 
 bool decodeFile(std::string_view file, std::string& storage, BodyView& out, std::string& error,

@@ -3,7 +3,7 @@
 //   int32 pkgver, int32 N, N × (int32 nameLen, int32 dataLen), then name+data back to back.
 // All integers little-endian. This file has no game dependencies so that pkgtool can share it.
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,17 +58,37 @@ bool parseBody(std::string_view body, BodyView& out, std::string& error);
 bool compress(std::string_view body, std::string& out, std::string& error, uint32_t preset = 9);
 bool decompress(std::string_view file, std::string& out, std::string& error, const Limits& limits = {});
 
-// What a caller that works on a body while it is decoded is told.
-struct DecodeWatch {
-  // The first `bytes` of the buffer are decoded and final (called about every 256 KiB).
-  std::function<void(size_t bytes)> progress;
-  // The buffer is about to move (it grows) or go (the stream failed): nothing may read it
-  // until the next progress, or at all once decompress returned false.
-  std::function<void()> moving;
+// What a package decoded a window at a time is told, in body order. A reader that keeps
+// bytes past the call (hands them to another thread) keeps a copy of `hold`; every window is
+// reused once its last hold is gone, so a reader must drop them as it finishes with them: the
+// decoder waits for a window while all are held.
+class BodyReader {
+ public:
+  virtual ~BodyReader() = default;
+  // The table is read: the body's version and how many entries follow.
+  virtual void head(int32_t version, size_t count) = 0;
+  // Entry `index` begins: its name (checked safe) and the length of its data.
+  virtual void entry(size_t index, std::string_view name, uint64_t size) = 0;
+  // The next bytes of entry `index`, from `offset` on (never empty).
+  virtual void data(size_t index, uint64_t offset, std::string_view bytes,
+                    const std::shared_ptr<const void>& hold) = 0;
+  // A decoded stretch (at most a window) was told; the decoder goes on decoding. A reader that
+  // hands work to other threads may hand on what it gathered now, rather than piece by piece.
+  virtual void stretchDone() {}
 };
-// decompress, telling `watch` how far it got as it goes.
-bool decompress(std::string_view file, std::string& out, std::string& error, const Limits& limits,
-                const DecodeWatch& watch);
+
+// Windows the body passes through: at most `count` of `size` bytes each are alive at once.
+struct Window {
+  size_t size = 128u << 10;
+  size_t count = 32;
+};
+
+// Decodes `file` through a bounded window instead of one body buffer, telling `reader` about
+// each entry as its bytes arrive. The checks are those of decompress and parseBody, with the
+// same messages; on false the reader has been told only part of the body (or a part that
+// fails later) and must drop what it made of it.
+bool decodeStream(std::string_view file, BodyReader& reader, std::string& error, const Limits& limits = {},
+                  const Window& window = {});
 
 // Both steps: file bytes -> body buffer (kept in `storage`) -> entries viewing into it.
 bool decodeFile(std::string_view file, std::string& storage, BodyView& out, std::string& error,

@@ -68,6 +68,36 @@ int run(const std::string& cmd, std::string* out = nullptr) {
   return WEXITSTATUS(rc);
 }
 
+
+// Gathers what a windowed decode tells, checking that each entry's bytes come in order and
+// that no window is reused while a hold on it lives.
+struct Gatherer : pkgfmt::BodyReader {
+  int32_t version = -1;
+  size_t announced = 0;
+  std::vector<Entry> entries;
+  std::vector<std::pair<std::shared_ptr<const void>, std::string>> held;  // the last few pieces
+  size_t keep = 0;
+  bool inOrder = true, intact = true;
+  void head(int32_t v, size_t count) override {
+    version = v;
+    announced = count;
+  }
+  void entry(size_t index, std::string_view name, uint64_t) override {
+    inOrder = inOrder && index == entries.size();
+    entries.push_back({std::string(name), {}});
+  }
+  void data(size_t index, uint64_t offset, std::string_view bytes, const std::shared_ptr<const void>& hold) override {
+    inOrder = inOrder && index + 1 == entries.size() && offset == entries.back().data.size() && !bytes.empty();
+    entries.back().data.append(bytes);
+    if (keep == 0) return;
+    // The views of pieces still held must not have been decoded over.
+    for (const auto& [h, copy] : held)
+      intact = intact && std::string_view(static_cast<const char*>(h.get()), copy.size()) == copy;
+    held.emplace_back(std::shared_ptr<const void>(hold, bytes.data()), std::string(bytes));
+    if (held.size() > keep) held.erase(held.begin());
+  }
+};
+
 }  // namespace
 
 TEST(PkgCodec, RoundTripKeepsOrderNamesAndBytes) {
@@ -86,6 +116,38 @@ TEST(PkgCodec, RoundTripKeepsOrderNamesAndBytes) {
     EXPECT_EQ(body.entries[i].name, entries[i].name);
     EXPECT_EQ(body.entries[i].data, entries[i].data);
   }
+}
+
+// A body decoded through small windows: entries that span several windows, one larger than
+// every window, empty ones between; the same entries as one whole decode.
+TEST(PkgCodec, WindowedDecodeMatchesWholeDecode) {
+  std::vector<Entry> entries = {{"a/first.txt", "one"}, {"a/empty", ""}, {"b/large.bin", std::string(5000, '\0')},
+                                {"c/mid.bin", std::string(333, '\0')}, {"z", ""}};
+  uint32_t seed = 7;
+  for (auto& e : entries)
+    for (char& c : e.data) c = char((seed = seed * 1103515245u + 12345u) >> 24);
+  const std::string file = compressed(pkgfmt::encodeBody(11, entries));
+  const pkgfmt::Window windows[] = {{1, 1}, {7, 2}, {64, 3}, {4096, 1}, {}};
+  for (const auto& w : windows) {
+    Gatherer g;
+    g.keep = w.count - 1;  // the decoder still has one window to decode into
+    std::string err;
+    ASSERT_TRUE(pkgfmt::decodeStream(file, g, err, {}, w)) << w.size << "x" << w.count << ": " << err;
+    EXPECT_EQ(g.version, 11);
+    EXPECT_EQ(g.announced, entries.size());
+    EXPECT_TRUE(g.inOrder) << w.size << "x" << w.count;
+    EXPECT_TRUE(g.intact) << w.size << "x" << w.count << ": a held window was decoded over";
+    ASSERT_EQ(g.entries.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(g.entries[i].name, entries[i].name);
+      EXPECT_EQ(g.entries[i].data, entries[i].data) << entries[i].name << " through " << w.size << "x" << w.count;
+    }
+  }
+  Gatherer empty;
+  std::string err;
+  ASSERT_TRUE(pkgfmt::decodeStream(compressed(pkgfmt::encodeBody(2, {})), empty, err)) << err;
+  EXPECT_EQ(empty.version, 2);
+  EXPECT_TRUE(empty.entries.empty());
 }
 
 TEST(PkgCodec, EmptyPackageAndLargeBody) {
@@ -156,6 +218,11 @@ TEST(PkgCodec, BadInputIsADecodeError) {
     EXPECT_FALSE(pkgfmt::decodeFile(c.file, storage, body, err)) << c.what;
     EXPECT_NE(err.find(c.errorHas), std::string::npos) << c.what << ": " << err;
     EXPECT_TRUE(body.entries.empty()) << c.what;
+    // Through a small window the same package fails for the same reason.
+    Gatherer g;
+    err.clear();
+    EXPECT_FALSE(pkgfmt::decodeStream(c.file, g, err, {}, {16, 2})) << c.what;
+    EXPECT_NE(err.find(c.errorHas), std::string::npos) << c.what << " (windowed): " << err;
   }
 }
 
@@ -190,6 +257,10 @@ TEST(PkgCodec, LimitsRefuseSizeBombs) {
     EXPECT_FALSE(pkgfmt::decodeFile(c.file, storage, body, err, limits)) << c.what;
     EXPECT_NE(err.find(c.errorHas), std::string::npos) << c.what << ": " << err;
     EXPECT_LE(storage.capacity(), limits.maxBody + 1) << c.what;
+    Gatherer g;
+    err.clear();
+    EXPECT_FALSE(pkgfmt::decodeStream(c.file, g, err, limits)) << c.what;
+    EXPECT_NE(err.find(c.errorHas), std::string::npos) << c.what << " (windowed): " << err;
   }
   // Under the default limits the dictionary is still refused, and a 1 GiB claim that the
   // stream does not back is found out without allocating the claim.
@@ -201,6 +272,10 @@ TEST(PkgCodec, LimitsRefuseSizeBombs) {
   // Within the limits the same stream decodes.
   pkgfmt::BodyView body;
   EXPECT_TRUE(pkgfmt::decodeFile(known, out, body, err, {4u << 20, 16u << 20})) << err;
+  Gatherer g;
+  EXPECT_TRUE(pkgfmt::decodeStream(known, g, err, {4u << 20, 16u << 20})) << err;
+  ASSERT_EQ(g.entries.size(), 1u);
+  EXPECT_EQ(g.entries[0].data.size(), size_t(2u << 20));
 }
 
 TEST(PkgCodec, SafeNamesStayAccepted) {
@@ -223,6 +298,11 @@ TEST(PkgCodec, ReadsAFileWrittenByXz) {
   EXPECT_EQ(view.entries[0].name, "json/taskGroup.json");
   EXPECT_EQ(view.entries[0].data, "{\"stage1\":[]}");
   EXPECT_EQ(view.entries[1].data, "");
+  // xz writes no size and ends with a marker: the windowed decode finds the end the same way.
+  Gatherer g;
+  ASSERT_TRUE(pkgfmt::decodeStream(readAll(dir / "xz.data"), g, err, {}, {5, 2})) << err;
+  ASSERT_EQ(g.entries.size(), 2u);
+  EXPECT_EQ(g.entries[0].data, "{\"stage1\":[]}");
 
   std::string listed;
   ASSERT_EQ(run(std::string(PETALUNE_BINARY_DIR) + "/tools/pkgtool/pkgtool list " + (dir / "xz.data").string(), &listed), 0);
@@ -307,5 +387,84 @@ TEST(Pkgtool, PackListUnpackEndToEnd) {
   EXPECT_FALSE(fs::exists(dir / "cut/group0")) << "a package cut short left files or folders";
 
   EXPECT_NE(run(tool + " list " + (dir / "missing.data").string(), &out), 0);
+  fs::remove_all(dir);
+}
+
+// Entries larger than the decoder's window, unpacked fresh and over files that match them for
+// a while and then differ, and the same package cut inside such an entry.
+TEST(Pkgtool, LargeEntriesAcrossWindows) {
+  const fs::path dir = tempDir("windows");
+  const std::string tool = std::string(PETALUNE_BINARY_DIR) + "/tools/pkgtool/pkgtool";
+  uint32_t seed = 3;
+  auto noise = [&](size_t n) {
+    std::string s(n, '\0');
+    for (char& c : s) c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    return s;
+  };
+  const std::vector<Entry> entries = {{"a.txt", "small first"},
+                                      {"big/one.bin", noise(300u << 10)},
+                                      {"big/two.bin", noise(700u << 10)},
+                                      {"z.txt", "small last"}};
+  const std::string file = compressed(pkgfmt::encodeBody(4, entries));
+  writeAll(dir / "pkg.data", file);
+  const std::string unpack = tool + " unpack " + (dir / "pkg.data").string() + " ";
+  auto same = [&](const fs::path& out) {
+    for (const auto& e : entries)
+      if (readAll(out / e.name) != e.data) return "differs: " + e.name;
+    size_t files = 0;
+    for (const auto& f : fs::recursive_directory_iterator(out)) files += f.is_regular_file();
+    return files == entries.size() ? std::string() : std::to_string(files) + " files";
+  };
+  auto leftovers = [&] {
+    std::string out;
+    for (const auto& f : fs::directory_iterator(dir))
+      if (f.path().filename().string().find(".unpack-") != std::string::npos) out += f.path().string() + " ";
+    return out;
+  };
+  std::string out;
+  ASSERT_EQ(run(unpack + (dir / "out").string(), &out), 0) << out;
+  EXPECT_EQ(same(dir / "out"), "");
+  EXPECT_EQ(leftovers(), "");
+
+  // Over files that match the entry for some windows and then differ, or only in the last byte,
+  // or are one byte longer: each is mended; the untouched one keeps its file.
+  const std::string two = entries[2].data;
+  struct Edit {
+    const char* what;
+    std::string one, two;
+  };
+  std::string late = two, lastByte = two;
+  late[500u << 10] ^= 0x40;
+  lastByte.back() ^= 0x01;
+  const std::vector<Edit> edits = {{"differs after several windows", entries[1].data, late},
+                                   {"differs in the last byte", entries[1].data, lastByte},
+                                   {"one byte longer", entries[1].data, two + "x"},
+                                   {"shorter, first entry differs at once", noise(300u << 10), two.substr(0, 1000)}};
+  for (const auto& e : edits) {
+    writeAll(dir / "out/big/one.bin", e.one);
+    writeAll(dir / "out/big/two.bin", e.two);
+    struct stat before {};
+    ASSERT_EQ(::stat((dir / "out/z.txt").c_str(), &before), 0);
+    ASSERT_EQ(run(unpack + (dir / "out").string(), &out), 0) << e.what << ": " << out;
+    EXPECT_EQ(same(dir / "out"), "") << e.what;
+    struct stat after {};
+    ASSERT_EQ(::stat((dir / "out/z.txt").c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino) << e.what << ": an unchanged file was written again";
+  }
+
+  // Cut inside the large entry: into a fresh folder nothing is left, not even the staging
+  // folder; over the unpacked folder every file stays as it was and no temporary is left.
+  writeAll(dir / "cut.data", file.substr(0, file.size() * 3 / 5));
+  const std::string cut = tool + " unpack " + (dir / "cut.data").string() + " ";
+  EXPECT_NE(run(cut + (dir / "fresh/deeper").string(), &out), 0);
+  EXPECT_NE(out.find("LZMA"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(dir / "fresh")) << "a package cut short left a folder";
+  EXPECT_EQ(leftovers(), "");
+  writeAll(dir / "out/big/two.bin", late);
+  EXPECT_NE(run(cut + (dir / "out").string(), &out), 0);
+  EXPECT_EQ(readAll(dir / "out/big/two.bin"), late);
+  size_t files = 0;
+  for (const auto& f : fs::recursive_directory_iterator(dir / "out")) files += f.is_regular_file();
+  EXPECT_EQ(files, entries.size()) << "a temporary was left behind";
   fs::remove_all(dir);
 }

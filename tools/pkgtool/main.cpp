@@ -6,19 +6,26 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
-#include <shared_mutex>
 #include <sstream>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "content/PkgCodec.h"
 
@@ -73,31 +80,6 @@ bool writeFileAtomic(const fs::path& p, std::string_view data, std::string& erro
     return false;
   }
   return true;
-}
-
-// Whether the file already holds exactly these bytes. Reading a file back is several times
-// cheaper than writing it anew through a temporary, and unpacking over an earlier unpack
-// finds most files unchanged.
-bool sameContent(const fs::path& p, std::string_view data) {
-  std::error_code ec;
-  const auto size = fs::file_size(p, ec);
-  if (ec || size != data.size()) return false;
-  std::FILE* f = std::fopen(p.c_str(), "rb");
-  if (!f) return false;
-  thread_local std::string buf;
-  buf.resize(std::min<size_t>(data.size(), size_t(1) << 20));
-  size_t at = 0;
-  bool same = true;
-  while (same && at < data.size()) {
-    const size_t want = std::min(buf.size(), data.size() - at);
-    const size_t got = std::fread(buf.data(), 1, want, f);
-    same = got == want && std::memcmp(buf.data(), data.data() + at, got) == 0;
-    at += got;
-  }
-  // Longer than it said (grew while read): not the same.
-  same = same && std::fgetc(f) == EOF;
-  std::fclose(f);
-  return same;
 }
 
 bool hiddenSegment(const fs::path& rel) {
@@ -159,213 +141,462 @@ int pack(const std::string& name, int version, const std::string& outFile, const
   return 0;
 }
 
-bool load(const std::string& file, std::string& raw, std::string& storage, pkgfmt::BodyView& body) {
-  if (!readFile(file, raw)) {
-    std::cerr << "pkgtool: cannot read " << file << "\n";
-    return false;
+// The package file's bytes: mapped when it can be, so that nothing is copied or zero-filled
+// before the decoder reads it; read into memory otherwise (an empty file, a pipe).
+class Input {
+ public:
+  Input() = default;
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+  ~Input() {
+    if (map_) ::munmap(map_, size_);
   }
+  bool open(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      void* m = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (m != MAP_FAILED) {
+        map_ = m;
+        size_ = size_t(st.st_size);
+      }
+    }
+    ::close(fd);
+    return map_ || readFile(path, read_);
+  }
+  std::string_view bytes() const {
+    return map_ ? std::string_view(static_cast<const char*>(map_), size_) : std::string_view(read_);
+  }
+
+ private:
+  void* map_ = nullptr;
+  size_t size_ = 0;
+  std::string read_;
+};
+
+int list(const std::string& file) {
+  Input in;
+  if (!in.open(file)) {
+    std::cerr << "pkgtool: cannot read " << file << "\n";
+    return 1;
+  }
+  // Names and lengths only: the data passes through the decoder's window and is dropped.
+  struct Lister : pkgfmt::BodyReader {
+    int32_t version = 0;
+    std::vector<std::pair<std::string, uint64_t>> entries;
+    void head(int32_t v, size_t) override { version = v; }
+    void entry(size_t, std::string_view name, uint64_t size) override { entries.emplace_back(name, size); }
+    void data(size_t, uint64_t, std::string_view, const std::shared_ptr<const void>&) override {}
+  } lister;
   std::string error;
-  if (!pkgfmt::decodeFile(raw, storage, body, error)) {
+  if (!pkgfmt::decodeStream(in.bytes(), lister, error)) {
     std::cerr << "pkgtool: " << file << ": " << error << "\n";
-    return false;
+    return 1;
+  }
+  std::cout << "version " << lister.version << "\n";
+  for (const auto& [name, size] : lister.entries) std::cout << name << " " << size << "\n";
+  return 0;
+}
+
+// Writes all of `data` to `fd`.
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t k = ::write(fd, data.data(), data.size());
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    data.remove_prefix(size_t(k));
   }
   return true;
 }
 
-int list(const std::string& file) {
-  std::string raw, storage;
-  pkgfmt::BodyView body;
-  if (!load(file, raw, storage, body)) return 1;
-  std::cout << "version " << body.version << "\n";
-  for (const auto& e : body.entries) std::cout << e.name << " " << e.data.size() << "\n";
-  return 0;
+// Reads exactly `n` bytes at `at`; false when the file holds fewer.
+bool readAt(int fd, char* to, size_t n, uint64_t at) {
+  while (n > 0) {
+    const ssize_t k = ::pread(fd, to, n, off_t(at));
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    to += k;
+    n -= size_t(k);
+    at += uint64_t(k);
+  }
+  return true;
 }
 
-// Writes one entry's bytes to its own temporary beside the final file.
-bool writeTemp(const fs::path& p, std::string_view data, std::string& error) {
-  std::FILE* f = std::fopen(p.c_str(), "wb");
-  if (!f) {
-    error = "cannot open " + p.string();
+// Unpacking follows the decoder: the body passes through a small window and each entry's bytes
+// are written (or compared with the file there) by a few threads as they arrive, so the files
+// cost little more than the decoding. Nothing takes its final name before the whole package
+// decoded and checked out. Into a folder that is not there yet everything goes into a staging
+// folder beside it, renamed onto it at the end; into an existing folder each entry that differs
+// from its file goes to a temporary beside it, and the temporaries are renamed at the end (a
+// name that comes twice ends with its last copy, as one by one). A package that fails leaves
+// no file and no folder behind.
+class Unpacker : public pkgfmt::BodyReader {
+ public:
+  // `root` is where the entries go now: the staging folder when `fresh`, else the folder itself.
+  Unpacker(fs::path root, bool fresh, size_t workers) : root_(std::move(root)), fresh_(fresh), workers_(workers) {
+    for (auto& w : workers_) w.thread = std::thread([this, &w] { run(w); });
+  }
+  Unpacker(const Unpacker&) = delete;
+  Unpacker& operator=(const Unpacker&) = delete;
+  ~Unpacker() { stop(false); }
+
+  void head(int32_t, size_t) override {}
+
+  void entry(size_t index, std::string_view name, uint64_t size) override {
+    Item& it = items_.emplace_back();
+    it.index = index;
+    it.name = name;
+    it.size = size;
+    // Copies of one name go to one worker, which takes them in order.
+    auto [owner, fresh] = owners_.try_emplace(it.name, 0);
+    if (fresh) {
+      size_t best = 0;
+      for (size_t w = 1; w < workers_.size(); ++w)
+        if (workers_[w].load.load(std::memory_order_relaxed) < workers_[best].load.load(std::memory_order_relaxed))
+          best = w;
+      owner->second = best;
+    }
+    it.worker = owner->second;
+    push(it, Job{&it, 0, {}, nullptr, true});
+  }
+
+  void data(size_t, uint64_t offset, std::string_view bytes, const std::shared_ptr<const void>& hold) override {
+    Item& it = items_.back();
+    push(it, Job{&it, offset, bytes, hold, false});
+  }
+
+  // The decode is over: lets the workers finish (or drop their work when it failed).
+  void stop(bool failed) {
+    if (failed) aborted_ = true;
+    stretchDone();
+    for (auto& w : workers_) {
+      {
+        std::lock_guard lock(w.m);
+        w.closed = true;
+      }
+      w.cv.notify_all();
+    }
+    for (auto& w : workers_)
+      if (w.thread.joinable()) w.thread.join();
+    for (Item& it : items_) {
+      if (it.in >= 0) ::close(it.in);
+      if (it.out >= 0) ::close(it.out);
+      it.in = it.out = -1;
+    }
+  }
+
+  // Takes back what a failed package left: temporaries and the folders made for them.
+  void takeBack() {
+    std::error_code ec;
+    for (Item& it : items_)
+      if (!it.temp.empty()) fs::remove(it.temp, ec);
+    std::sort(madeDirs_.begin(), madeDirs_.end(),
+              [](const fs::path& a, const fs::path& b) { return a.string().size() > b.string().size(); });
+    for (const auto& d : madeDirs_) fs::remove(d, ec);  // only when empty
+  }
+
+  // Gives every entry its final name; the number that failed, each reported on stderr.
+  size_t finish() {
+    std::unordered_map<std::string_view, size_t> last;
+    for (size_t i = 0; i < items_.size(); ++i) last[items_[i].name] = i;
+    std::atomic<size_t> at{0};
+    auto rename = [&] {
+      for (size_t i = at++; i < items_.size(); i = at++) {
+        Item& it = items_[i];
+        std::error_code ec;
+        if (last.find(it.name)->second != i) {
+          // An earlier copy of a name that comes again: the last copy wins.
+          if (!it.temp.empty()) fs::remove(it.temp, ec);
+          continue;
+        }
+        if (it.state != Item::Written || fresh_) continue;
+        const fs::path target = root_ / it.name;
+        fs::rename(it.temp, target, ec);
+        if (ec) {
+          it.error = "cannot rename onto " + target.string() + ": " + ec.message();
+          it.state = Item::Failed;
+          fs::remove(it.temp, ec);
+        }
+      }
+    };
+    // Renames of different names do not depend on one another: a few threads share them.
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < workers_.size() && !fresh_; ++t) pool.emplace_back(rename);
+    rename();
+    for (auto& t : pool) t.join();
+    size_t failures = 0;
+    for (size_t i = 0; i < items_.size(); ++i)
+      if (items_[i].state == Item::Failed && last.find(items_[i].name)->second == i) {
+        std::cerr << "pkgtool: " << items_[i].error << "\n";
+        ++failures;
+      }
+    return failures;
+  }
+
+  size_t entries() const { return items_.size(); }
+  const std::vector<fs::path>& madeDirs() const { return madeDirs_; }
+
+ private:
+  struct Item {
+    size_t index = 0, worker = 0;
+    std::string name;
+    uint64_t size = 0;
+    enum State : char { Pending, Kept, Written, Failed } state = Pending;
+    int in = -1;   // the file there, while it still matches
+    int out = -1;  // what the entry is written to
+    fs::path temp;
+    std::string error;
+  };
+  struct Job {
+    Item* item;
+    uint64_t offset;
+    std::string_view bytes;
+    std::shared_ptr<const void> hold;
+    bool begin;
+  };
+  struct Worker {
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<Job> jobs;
+    std::vector<Job> gathered;  // the decoder's own, not yet handed on
+    bool closed = false;
+    std::atomic<uint64_t> load{0};  // bytes queued, a file's opening counted as some
+    std::thread thread;
+  };
+  // What opening a file costs next to writing bytes, for spreading entries over the workers.
+  static constexpr uint64_t kOpenCost = 16u << 10;
+
+  // Jobs are gathered on the decoder's thread and handed on a stretch at a time: one wake-up
+  // per worker and stretch, not one per piece.
+  void push(Item& it, Job job) {
+    Worker& w = workers_[it.worker];
+    w.load += job.begin ? kOpenCost : job.bytes.size();
+    w.gathered.push_back(std::move(job));
+  }
+
+ public:
+  void stretchDone() override {
+    for (auto& w : workers_) {
+      if (w.gathered.empty()) continue;
+      {
+        std::lock_guard lock(w.m);
+        for (auto& job : w.gathered) w.jobs.push_back(std::move(job));
+      }
+      w.gathered.clear();
+      w.cv.notify_one();
+    }
+  }
+
+ private:
+
+  void run(Worker& w) {
+    std::string buf;
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock lock(w.m);
+        w.cv.wait(lock, [&] { return !w.jobs.empty() || w.closed; });
+        if (w.jobs.empty()) return;
+        job = std::move(w.jobs.front());
+        w.jobs.pop_front();
+      }
+      if (!aborted_) job.begin ? begin(*job.item) : write(*job.item, job.offset, job.bytes, buf);
+      w.load -= job.begin ? kOpenCost : job.bytes.size();
+    }
+  }
+
+  void ensureParent(const fs::path& p) {
+    const fs::path parent = p.parent_path();
+    std::lock_guard lock(dirsLock_);
+    if (!knownDirs_.insert(parent.string()).second) return;
+    std::error_code ec;
+    if (!fresh_)
+      for (fs::path d = parent; !d.empty() && !fs::exists(d, ec); d = d.parent_path()) madeDirs_.push_back(d);
+    fs::create_directories(parent, ec);
+  }
+
+  // Where the entry's bytes go: in the staging folder its own path; beside an existing file a
+  // temporary of its own.
+  bool openOut(Item& it) {
+    const fs::path target = root_ / it.name;
+    ensureParent(target);
+    fs::path to = target;
+    if (!fresh_) {
+      to += ".unpack-" + std::to_string(it.index) + ".tmp";
+      it.temp = to;
+    }
+    it.out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (it.out < 0) return fail(it, "cannot open " + to.string());
+    return it.size > 0 || close(it);
+  }
+
+  bool close(Item& it) {
+    const int fd = it.out;
+    it.out = -1;
+    if (::close(fd) != 0) return fail(it, "cannot write " + (fresh_ ? root_ / it.name : it.temp).string());
+    it.state = Item::Written;
+    return true;
+  }
+
+  bool fail(Item& it, std::string why) {
+    std::error_code ec;
+    if (it.out >= 0) ::close(it.out);
+    if (it.in >= 0) ::close(it.in);
+    it.out = it.in = -1;
+    if (!it.temp.empty()) fs::remove(it.temp, ec);
+    // Staged, a copy that failed must not leave an earlier copy or a part in its place.
+    else if (fresh_) fs::remove(root_ / it.name, ec);
+    it.error = std::move(why);
+    it.state = Item::Failed;
     return false;
   }
-  const bool ok = (data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size()) & (std::fclose(f) == 0);
-  if (!ok) {
-    error = "cannot write " + p.string();
-    std::error_code ec;
-    fs::remove(p, ec);
+
+  void begin(Item& it) {
+    if (!fresh_) {
+      // A file that already holds the entry is left alone: it is compared as the bytes come.
+      const int in = ::open((root_ / it.name).c_str(), O_RDONLY | O_CLOEXEC);
+      struct stat st {};
+      if (in >= 0 && ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == it.size) {
+        it.in = in;
+        if (it.size == 0) kept(it);
+        return;
+      }
+      if (in >= 0) ::close(in);
+    }
+    openOut(it);
   }
-  return ok;
+
+  void kept(Item& it) {
+    char extra;
+    // Longer than it said (grown since): not the same.
+    const bool same = ::pread(it.in, &extra, 1, off_t(it.size)) == 0;
+    if (same) {
+      ::close(it.in);
+      it.in = -1;
+      it.state = Item::Kept;
+    } else if (diverge(it, it.size)) {
+      close(it);
+    }
+  }
+
+  // The file there matched the first `upto` bytes but not what follows: the entry is written
+  // after all, those bytes taken from the file (the window that held them is gone).
+  bool diverge(Item& it, uint64_t upto) {
+    const int in = it.in;
+    it.in = -1;
+    if (!openOut(it)) return ::close(in), false;
+    std::string buf(size_t(std::min<uint64_t>(upto, 1u << 20)), '\0');
+    for (uint64_t at = 0; at < upto;) {
+      const size_t n = size_t(std::min<uint64_t>(buf.size(), upto - at));
+      if (!readAt(in, buf.data(), n, at)) {
+        ::close(in);
+        return fail(it, "cannot read " + (root_ / it.name).string());
+      }
+      if (!writeAll(it.out, std::string_view(buf.data(), n))) {
+        ::close(in);
+        return fail(it, "cannot write " + it.temp.string());
+      }
+      at += n;
+    }
+    ::close(in);
+    return true;
+  }
+
+  void write(Item& it, uint64_t offset, std::string_view bytes, std::string& buf) {
+    if (it.state != Item::Pending) return;
+    const bool last = offset + bytes.size() == it.size;
+    if (it.in >= 0) {
+      buf.resize(std::max(buf.size(), bytes.size()));
+      if (readAt(it.in, buf.data(), bytes.size(), offset) && std::memcmp(buf.data(), bytes.data(), bytes.size()) == 0) {
+        if (last) kept(it);
+        return;
+      }
+      if (!diverge(it, offset)) return;
+    }
+    if (it.out < 0) return;
+    if (!writeAll(it.out, bytes)) {
+      fail(it, "cannot write " + (fresh_ ? root_ / it.name : it.temp).string());
+      return;
+    }
+    if (last) close(it);
+  }
+
+  const fs::path root_;
+  const bool fresh_;
+  std::deque<Item> items_;  // grows on the decoder's thread; workers hold pointers into it
+  std::unordered_map<std::string, size_t> owners_;
+  std::deque<Worker> workers_;
+  std::atomic<bool> aborted_{false};
+  std::mutex dirsLock_;
+  std::unordered_set<std::string> knownDirs_;
+  std::vector<fs::path> madeDirs_;  // folders made in an existing folder, to take back
+};
+
+// Folders from `d` up that are not there, deepest first.
+std::vector<fs::path> missingFrom(fs::path d) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (; !d.empty() && !fs::exists(fs::symlink_status(d, ec)); d = d.parent_path()) {
+    out.push_back(d);
+    if (d == d.parent_path()) break;
+  }
+  return out;
 }
 
-// Unpacking follows the decoder: each entry is compared with the file there or written to a
-// temporary as soon as its bytes are decoded, by a few threads, so the files cost little more
-// than the decoding. Nothing takes a final name before the whole package decoded and checked
-// out; then the temporaries are renamed in entry order (a name that comes twice ends with its
-// last copy, as one by one). A package that fails leaves no file behind.
-int unpack(const std::string& file, const std::string& dir) {
-  std::string raw;
-  if (!readFile(file, raw)) {
+int unpack(const std::string& file, const std::string& dirArg) {
+  Input in;
+  if (!in.open(file)) {
     std::cerr << "pkgtool: cannot read " << file << "\n";
     return 1;
   }
-  struct Item {
-    size_t name = 0, nameLen = 0, data = 0, dataLen = 0;
-    enum State : char { Pending, Kept, Written, Failed } state = Pending;
-    std::string error;
-    fs::path temp;  // where it was written (the body may be gone when it is taken back)
-  };
-  std::string storage;
-  std::vector<Item> items;
-  std::shared_mutex buffer;  // shared: reading the body; exclusive: the decoder moves it
-  std::unique_lock<std::shared_mutex> moveLock(buffer, std::defer_lock);
-  std::mutex m;
-  std::condition_variable cv;
-  bool tableRead = false, done = false;
-  std::atomic<bool> failed{false};
-  size_t ready = 0, next = 0;  // entries decoded (names checked) / handed out
-
-  // On the decoder's thread, between its steps: the table once it is there, then every entry
-  // whose bytes are all decoded.
-  auto follow = [&](size_t bytes) {
-    if (moveLock.owns_lock()) moveLock.unlock();
-    std::lock_guard lock(m);
-    const auto* p = reinterpret_cast<const unsigned char*>(storage.data());
-    auto le32 = [&](size_t at) { return int32_t(uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 3]) << 24); };
-    if (!tableRead && bytes >= 8) {
-      const int32_t count = le32(4);
-      if (count < 0 || 8 + 8 * uint64_t(count) > bytes) return;
-      size_t cursor = 8 + 8 * size_t(count);
-      items.resize(size_t(count));
-      for (int32_t i = 0; i < count; ++i) {
-        const int32_t nl = le32(8 + 8 * size_t(i)), dl = le32(12 + 8 * size_t(i));
-        if (nl < 0 || dl < 0) return items.clear();  // the full check below says why
-        items[size_t(i)] = {cursor, size_t(nl), cursor + size_t(nl), size_t(dl), Item::Pending, {}, {}};
-        cursor += size_t(nl) + size_t(dl);
-      }
-      tableRead = true;
-    }
-    const size_t before = ready;
-    while (tableRead && ready < items.size() && items[ready].data + items[ready].dataLen <= bytes &&
-           pkgfmt::isSafeEntryName(std::string_view(storage).substr(items[ready].name, items[ready].nameLen)))
-      ++ready;
-    if (ready != before) cv.notify_all();
-  };
-  pkgfmt::DecodeWatch watch{follow, [&] { moveLock.lock(); }};
-
-  std::mutex dirsLock;
-  std::vector<fs::path> madeDirs;  // folders this unpack made, to take back when it fails
-  std::unordered_map<std::string, bool> knownDirs;
-  auto ensureParent = [&](const fs::path& p) {
-    const fs::path parent = p.parent_path();
-    std::lock_guard lock(dirsLock);
-    auto [it, fresh] = knownDirs.try_emplace(parent.string(), false);
-    if (!fresh) return;
-    std::vector<fs::path> missing;
-    std::error_code ec;
-    for (fs::path d = parent; !d.empty() && !fs::exists(d, ec); d = d.parent_path()) missing.push_back(d);
+  fs::path dir = fs::path(dirArg).lexically_normal();
+  if (!dir.has_filename() && dir.has_parent_path()) dir = dir.parent_path();
+  std::error_code ec;
+  const bool fresh = !fs::exists(fs::symlink_status(dir, ec));
+  fs::path stage;
+  std::vector<fs::path> madeAbove;  // folders above a fresh one, made for it
+  if (fresh) {
+    const fs::path parent = dir.has_parent_path() ? dir.parent_path() : fs::path(".");
+    madeAbove = missingFrom(parent);
     fs::create_directories(parent, ec);
-    madeDirs.insert(madeDirs.end(), missing.begin(), missing.end());
-  };
-  auto tempOf = [&](size_t i, std::string_view name) {
-    fs::path p = fs::path(dir) / std::string(name);
-    p += ".unpack-" + std::to_string(i) + ".tmp";
-    return p;
-  };
-  auto work = [&] {
-    for (;;) {
-      size_t i;
-      {
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return next < ready || done; });
-        if (next >= ready) return;
-        i = next++;
-      }
-      std::shared_lock read(buffer);
-      if (failed) return;  // the body is gone
-      Item& it = items[i];
-      const std::string_view name = std::string_view(storage).substr(it.name, it.nameLen);
-      const std::string_view data = std::string_view(storage).substr(it.data, it.dataLen);
-      const fs::path target = fs::path(dir) / std::string(name);
-      if (sameContent(target, data)) {
-        it.state = Item::Kept;
-        continue;
-      }
-      ensureParent(target);
-      it.temp = tempOf(i, name);
-      it.state = writeTemp(it.temp, data, it.error) ? Item::Written : Item::Failed;
+    for (int n = 0; stage.empty() && n < 100; ++n) {
+      fs::path s = parent / (dir.filename().string() + ".unpack-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp");
+      if (fs::create_directory(s, ec)) stage = s;
     }
-  };
-  // The decoder and two or three followers: more only contend with the decoder.
-  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 4);
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-
-  std::string error;
-  pkgfmt::BodyView body;
-  bool ok = pkgfmt::decompress(raw, storage, error, {}, watch);
-  if (!ok) failed = true;  // before the followers may look at the body again
-  if (moveLock.owns_lock()) moveLock.unlock();
-  // The whole body checked as a plain decode checks it (a bad table, an unsafe name).
-  ok = ok && pkgfmt::parseBody(storage, body, error);
-  if (ok) follow(storage.size());
-  {
-    std::lock_guard lock(m);
-    // What the followers did not reach (a package cut short) is not handed out.
-    done = true;
+    if (stage.empty()) {
+      std::cerr << "pkgtool: cannot make a folder beside " << dir.string() << "\n";
+      for (const auto& d : madeAbove) fs::remove(d, ec);
+      return 1;
+    }
   }
-  cv.notify_all();
-  for (auto& t : pool) t.join();
-  // A fully checked body whose entries were all followed: anything less is a failed package.
-  ok = ok && ready == body.entries.size() && items.size() == body.entries.size();
+  // The decoder and two or three workers: more only contend with the decoder.
+  const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 4) - 1;
+  Unpacker unpacker(fresh ? stage : dir, fresh, workers);
+  std::string error;
+  const bool ok = pkgfmt::decodeStream(in.bytes(), unpacker, error);
+  unpacker.stop(!ok);
+  auto takeBack = [&] {
+    if (fresh) fs::remove_all(stage, ec);
+    else unpacker.takeBack();
+    for (const auto& d : madeAbove) fs::remove(d, ec);  // only when empty
+  };
   if (!ok) {
-    std::error_code ec;
-    for (size_t i = 0; i < items.size(); ++i)
-      if (items[i].state == Item::Written) fs::remove(items[i].temp, ec);
-    std::sort(madeDirs.begin(), madeDirs.end(), [](const fs::path& a, const fs::path& b) { return a.string().size() > b.string().size(); });
-    for (const auto& d : madeDirs) fs::remove(d, ec);  // only when empty
-    std::cerr << "pkgtool: " << file << ": " << (error.empty() ? "the package could not be unpacked" : error) << "\n";
+    takeBack();
+    std::cerr << "pkgtool: " << file << ": " << error << "\n";
     return 1;
   }
-
-  const size_t n = items.size();
-  std::unordered_map<std::string_view, size_t> last;
-  for (size_t i = 0; i < n; ++i) last[body.entries[i].name] = i;
-  // Renames of different names do not depend on one another: a few threads share them.
-  std::atomic<int> failures{0};
-  std::atomic<size_t> at{0};
-  auto finish = [&] {
-    for (size_t i = at++; i < n; i = at++) {
-      Item& it = items[i];
-      const std::string_view name = body.entries[i].name;
-      std::error_code ec;
-      if (last.find(name)->second != i) {
-        // An earlier copy of a name that comes again: the last copy wins.
-        if (it.state == Item::Written) fs::remove(it.temp, ec);
-        continue;
-      }
-      if (it.state == Item::Failed) {
-        it.error = "pkgtool: " + it.error;
-        ++failures;
-        continue;
-      }
-      if (it.state != Item::Written) continue;
-      const fs::path target = fs::path(dir) / std::string(name);
-      fs::rename(it.temp, target, ec);
-      if (ec) {
-        it.error = "pkgtool: cannot rename onto " + target.string() + ": " + ec.message();
-        it.state = Item::Failed;
-        fs::remove(it.temp, ec);
-        ++failures;
-      }
+  const size_t failures = unpacker.finish();
+  if (fresh) {
+    fs::rename(stage, dir, ec);
+    if (ec) {
+      std::cerr << "pkgtool: cannot rename onto " << dir.string() << ": " << ec.message() << "\n";
+      takeBack();
+      return 1;
     }
-  };
-  pool.clear();
-  for (size_t t = 1; t < threads; ++t) pool.emplace_back(finish);
-  finish();
-  for (auto& t : pool) t.join();
-  for (size_t i = 0; i < n; ++i)
-    if (items[i].state == Item::Failed && last.find(body.entries[i].name)->second == i) std::cerr << items[i].error << "\n";
-  std::cout << "pkgtool: unpacked " << n - size_t(failures.load()) << " of " << n << " entries into " << dir << "\n";
+  }
+  const size_t n = unpacker.entries();
+  std::cout << "pkgtool: unpacked " << n - failures << " of " << n << " entries into " << dirArg << "\n";
   return failures ? 1 : 0;
 }
 
