@@ -145,9 +145,13 @@ def main():
         if not close:
             fail("the order list has no close button")
         g.op(op="tap", node=close)
-        g.op(op="wait", seconds=0.6)
-        if "TaskPanel" in g.dump().get("panels", []):
-            fail("the order list did not close on its button")
+        for _ in range(50):  # its closing animation, however slow this machine's frames are
+            panels = g.dump().get("panels", [])
+            if "TaskPanel" not in panels:
+                break
+            g.op(op="wait", seconds=0.2)
+        else:
+            fail("the order list did not close on its button: panels %s" % panels)
 
         played = (g.touches, g.screens)
         # Killed during play: right after a move, at once or a little later.
