@@ -53,8 +53,9 @@ class AppQaHost final : public QaHost {
   }
   void advanceDeviceClock(int64_t ms) override { app_.advanceDeviceClock(ms); }
   bool screenshot(const std::string& path, std::string* error) override { return app_.saveScreenshot(path, error); }
-  // Straight from the game's document, without writing it out and reading it back.
-  nlohmann::json dump() const override { return nlohmann::json(GameBoot::Dump()); }
+  // Read back from the line a `dump` answers: quicker than building the game's document and
+  // copying it into a plain one, and `expect` checks exactly what a dump shows.
+  nlohmann::json dump() const override { return nlohmann::json::parse(GameBoot::DumpText()); }
   std::string dumpText() const override { return GameBoot::DumpText(); }
   std::string stateName() const override { return GameBoot::StateName(); }
   std::vector<std::string> shownPanels() const override { return GameBoot::ShownPanels(); }

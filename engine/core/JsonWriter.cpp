@@ -98,6 +98,15 @@ JsonWriter& JsonWriter::value(std::string_view s) {
 
 JsonWriter& JsonWriter::value(double d) {
   if (!std::isfinite(d)) return null();
+  // Whole numbers below 10^15 come out as their digits and ".0" (most canvas positions are
+  // such): written without the shortest-digits search. Zero keeps its sign there.
+  if (d != 0 && std::fabs(d) < 1e15 && d == std::trunc(d)) {
+    std::array<char, 24> buf{};
+    auto r = std::to_chars(buf.data(), buf.data() + buf.size(), static_cast<int64_t>(d));
+    *r.ptr++ = '.';
+    *r.ptr++ = '0';
+    return raw(std::string_view(buf.data(), static_cast<size_t>(r.ptr - buf.data())));
+  }
   std::array<char, 64> buf{};
   char* end = nlohmann::detail::to_chars(buf.data(), buf.data() + buf.size(), d);
   return raw(std::string_view(buf.data(), static_cast<size_t>(end - buf.data())));

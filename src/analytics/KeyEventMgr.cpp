@@ -8,6 +8,7 @@
 #include "common/Fun.h"
 #include "common/GlobalData.h"
 #include "common/JsonRead.h"
+#include "common/RuleRecords.h"
 #include "common/PlayerSaving.h"
 #include "host/CommonUtils.h"
 #include "engine/core/JsonDepth.h"
@@ -88,56 +89,71 @@ void KeyEventMgr::loadKeyEvent() {
     spdlog::info("KeyEvent enter  has!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!");
   else
     spdlog::info("KeyEvent enter not has!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!");
-  std::string text = GlobalData::getCommonJsonContent(kFile);
   bool first = !loaded_;
   loaded_ = true;
   // The channel is the current tracker's, or none.
   package_.reset();
   allEventCount_ = 0;
-  if (!text.empty()) {
+  auto doc = GlobalData::keptCommonJsonDoc(kFile);
+  const std::string text = doc ? std::string() : GlobalData::getCommonJsonContent(kFile);
+  if (doc || !text.empty()) {
     spdlog::info("KeyEvent enter!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!");
-    jsonread::Json root = eng::parseOutsideJson<jsonread::Json>(text, kFile);
-    if (!root.is_array()) {
-      spdlog::error("{} is not a JSON array of packages; no key events", kFile);
-    } else {
-      const std::string app = AndroidNativeCode::getPackageName();
-      for (const auto& p : root) {
-        if (!p.is_object()) continue;
-        auto name = p.contains("packageName") ? jsonread::Convert<std::string>::from(p["packageName"]) : std::nullopt;
-        if (!name || *name != app) continue;
-        auto ch = p.find(tracker_);
-        if (ch == p.end() || !ch->is_object()) continue;
-        EventPackage pkg;
-        pkg.id = p.contains("id") ? jsonread::Convert<int32_t>::from(p["id"]).value_or(0) : 0;
-        pkg.packageName = *name;
-        EventChannel& c = pkg.currentChannel;
-        c.id = ch->contains("id") ? jsonread::Convert<int32_t>::from((*ch)["id"]).value_or(0) : 0;
-        c.eventHourTime =
-            ch->contains("eventHourTime") ? jsonread::Convert<int32_t>::from((*ch)["eventHourTime"]).value_or(0) : 0;
-        auto evs = ch->find("events");
-        if (evs != ch->end() && evs->is_array()) {
-          for (const auto& e : *evs) {
-            if (!e.is_object() || !e.contains("eventname")) continue;
-            KeyEvent k;
-            k.eventname = jsonread::Convert<std::string>::from(e["eventname"]).value_or("");
-            k.eventoperators =
-                e.contains("eventoperators") ? jsonread::Convert<std::string>::from(e["eventoperators"]).value_or("") : "";
-            k.eventnum = e.contains("eventnum") && e["eventnum"].is_number() ? e["eventnum"].get<float>() : 0.f;
-            k.limit_num = e.contains("limit_num") ? jsonread::Convert<int32_t>::from(e["limit_num"]).value_or(-1) : -1;
-            if (k.eventname.empty()) continue;
-            if (!c.events.emplace(k.eventname, k).second)
-              spdlog::error("{}: channel {} names the event {} twice; the first one counts", kFile, c.id, k.eventname);
-          }
-        }
-        allEventCount_ = static_cast<int32_t>(c.events.size());
-        package_ = std::move(pkg);
-      }
-    }
+    const jsonread::Json root = doc ? jsonread::Json() : eng::parseOutsideJson<jsonread::Json>(text, kFile);
+    ReadPackages(doc ? *doc : root);
   }
   if (first) {
     auto w = std::move(waiting());
     waiting().clear();
     for (const auto& r : w) KeyEvents(r.name, r.num, r.index);
+  }
+}
+
+void KeyEventMgr::ReadPackages(const jsonread::Json& root) {
+  using rulerecords::kKeyEvent;
+  using rulerecords::kKeyPackage;
+  using rulerecords::kKeyTracker;
+  if (!root.is_array()) {
+    spdlog::error("{} is not a JSON array of packages; no key events", kFile);
+    return;
+  }
+  const char* packageName = kKeyPackage.text("packageName").name;
+  const char* packageId = kKeyPackage.integer("id").name;
+  const char* trackerId = kKeyTracker.integer("id").name;
+  const char* hourTime = kKeyTracker.integer("eventHourTime").name;
+  const char* events = kKeyTracker.list("events").name;
+  const char* eventName = kKeyEvent.text("eventname").name;
+  const char* operators = kKeyEvent.text("eventoperators").name;
+  const char* eventNum = kKeyEvent.number("eventnum").name;
+  const char* limit = kKeyEvent.integer("limit_num").name;
+  const std::string app = AndroidNativeCode::getPackageName();
+  for (const auto& p : root) {
+    if (!p.is_object()) continue;
+    auto name = p.contains(packageName) ? jsonread::Convert<std::string>::from(p[packageName]) : std::nullopt;
+    if (!name || *name != app) continue;
+    auto ch = p.find(tracker_);
+    if (ch == p.end() || !ch->is_object()) continue;
+    EventPackage pkg;
+    pkg.id = p.contains(packageId) ? jsonread::Convert<int32_t>::from(p[packageId]).value_or(0) : 0;
+    pkg.packageName = *name;
+    EventChannel& c = pkg.currentChannel;
+    c.id = ch->contains(trackerId) ? jsonread::Convert<int32_t>::from((*ch)[trackerId]).value_or(0) : 0;
+    c.eventHourTime = ch->contains(hourTime) ? jsonread::Convert<int32_t>::from((*ch)[hourTime]).value_or(0) : 0;
+    auto evs = ch->find(events);
+    if (evs != ch->end() && evs->is_array()) {
+      for (const auto& e : *evs) {
+        if (!e.is_object() || !e.contains(eventName)) continue;
+        KeyEvent k;
+        k.eventname = jsonread::Convert<std::string>::from(e[eventName]).value_or("");
+        k.eventoperators = e.contains(operators) ? jsonread::Convert<std::string>::from(e[operators]).value_or("") : "";
+        k.eventnum = e.contains(eventNum) && e[eventNum].is_number() ? e[eventNum].get<float>() : 0.f;
+        k.limit_num = e.contains(limit) ? jsonread::Convert<int32_t>::from(e[limit]).value_or(-1) : -1;
+        if (k.eventname.empty()) continue;
+        if (!c.events.emplace(k.eventname, k).second)
+          spdlog::error("{}: channel {} names the event {} twice; the first one counts", kFile, c.id, k.eventname);
+      }
+    }
+    allEventCount_ = static_cast<int32_t>(c.events.size());
+    package_ = std::move(pkg);
   }
 }
 

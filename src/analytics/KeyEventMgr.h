@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/core/DateTime.h"
 #include "engine/scene/Node.h"
 
@@ -60,6 +62,8 @@ class KeyEventMgr : public eng::Component {
   static void ClearWaiting();
 
  private:
+  // The current tracker's channel of this app's package in a read file.
+  void ReadPackages(const nlohmann::ordered_json& root);
   std::optional<eng::DateTime> reqTime_;
   std::optional<EventPackage> package_;
   int32_t allEventCount_ = 0;

@@ -11,6 +11,7 @@
 #include "common/EventDispatcher.h"
 #include "common/GlobalData.h"
 #include "common/JsonRead.h"
+#include "common/RuleRecords.h"
 #include "common/PlayerSaving.h"
 #include "progression/PlayerData.h"
 #include "engine/core/JsonDepth.h"
@@ -38,8 +39,11 @@ void CellDataMgr::Init(const std::optional<std::string>& layoutText) {
   // next start with good rules still has the player's own (or builds the first board again).
   if (!rules_.Loaded()) rulesFailed_ = "the item catalogue";
   if (!haveBoard) {
-    if (!BuildFirstBoard(layoutText ? *layoutText : GlobalData::getCommonJsonContent("originalitem.json")) &&
-        rulesFailed_.empty())
+    auto doc = layoutText ? nullptr : GlobalData::keptCommonJsonDoc("originalitem.json");
+    // Cells are laid in the order of their names, as the text's own reading gives them.
+    const bool whole = doc ? LayFirstBoard(nlohmann::json(*doc))
+                           : BuildFirstBoard(layoutText ? *layoutText : GlobalData::getCommonJsonContent("originalitem.json"));
+    if (!whole && rulesFailed_.empty())
       rulesFailed_ = "originalitem.json";
     WriteData();
   }
@@ -84,8 +88,12 @@ bool CellDataMgr::ReadBoard(const std::string& text) {
 }
 
 bool CellDataMgr::BuildFirstBoard(const std::string& layout) {
+  return LayFirstBoard(eng::parseOutsideJson<nlohmann::json>(layout, "originalitem.json"));
+}
+
+bool CellDataMgr::LayFirstBoard(const nlohmann::json& j) {
+  using rulerecords::kFirstBoardCell;
   _datas = Grid{};
-  auto j = eng::parseOutsideJson<nlohmann::json>(layout, "originalitem.json");
   if (j.is_discarded() || !j.is_object()) {
     spdlog::error("originalitem.json is missing or not an object; the board starts empty");
     return false;
@@ -104,15 +112,17 @@ bool CellDataMgr::BuildFirstBoard(const std::string& layout) {
     }
     const auto& v = it.value();
     const std::string where = "originalitem.json: cell " + it.key();
+    const char* idName = kFirstBoardCell.integer("Id").name;
+    const char* showName = kFirstBoardCell.integer("ShowType").name;
     int32_t id = 0;
-    if (!v.is_object() || !v.contains("Id") || !jsonread::member(v, "Id", id, where)) {
+    if (!v.is_object() || !v.contains(idName) || !jsonread::member(v, idName, id, where)) {
       spdlog::error("{} has no Id", where);
       whole = false;
       continue;
     }
     int32_t show = 2;
-    if (!jsonread::member(v, "ShowType", show, where) || show < 0 || show > 2) {
-      spdlog::error("{} has ShowType {}", where, eng::logExcerpt(v.value("ShowType", nlohmann::json()).dump()));
+    if (!jsonread::member(v, showName, show, where) || show < 0 || show > 2) {
+      spdlog::error("{} has ShowType {}", where, eng::logExcerpt(v.value(showName, nlohmann::json()).dump()));
       whole = false;
       continue;
     }

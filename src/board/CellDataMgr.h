@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "board/CellData.h"
 #include "board/Index.h"
 
@@ -102,6 +104,7 @@ class CellDataMgr {
   bool ReadBoard(const std::string& text);
   // False when the layout is unusable or a cell of it could not be placed.
   bool BuildFirstBoard(const std::string& layout);
+  bool LayFirstBoard(const nlohmann::json& layout);
   // False (logged once) while the rules this board was made from did not load.
   bool MaySave(const char* what);
   std::string rulesFailed_;  // which rules did not load; empty when all did

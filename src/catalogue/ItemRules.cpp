@@ -3,40 +3,78 @@
 #include <spdlog/spdlog.h>
 
 #include <charconv>
+#include <type_traits>
 
 #include "common/GlobalData.h"
 #include "common/JsonRead.h"
+#include "common/RuleRecords.h"
 #include "engine/core/JsonDepth.h"
 
 namespace {
 
+using rulerecords::kItem;
+using rulerecords::Kind;
+using rulerecords::Member;
+
 // Through the one checked conversion: a fraction, a text that is no number or a value beyond
 // [lo, hi] is the field's default, logged.
-int32_t readInt(const nlohmann::json& j, const char* key, int32_t def, int32_t lo = INT32_MIN,
-                int32_t hi = INT32_MAX) {
-  auto it = j.find(key);
+template <class J>
+int32_t readInt(const J& j, Member<Kind::Int> key, int32_t def, int32_t lo = INT32_MIN, int32_t hi = INT32_MAX) {
+  auto it = j.find(key.name);
   if (it == j.end() || it->is_null()) return def;
-  if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
-  return jsonread::checkedIn<int32_t>(jsonread::Json(*it), lo, hi, def, std::string("mergeitemdata: field ") + key);
+  if (it->is_boolean()) return it->template get<bool>() ? 1 : 0;
+  const std::string what = std::string("mergeitemdata: field ") + key.name;
+  if constexpr (std::is_same_v<J, jsonread::Json>)
+    return jsonread::checkedIn<int32_t>(*it, lo, hi, def, what);
+  else
+    return jsonread::checkedIn<int32_t>(jsonread::Json(*it), lo, hi, def, what);
 }
 
-bool readBool(const nlohmann::json& j, const char* key) {
-  auto it = j.find(key);
+template <class J>
+bool readBool(const J& j, Member<Kind::Bool> key) {
+  auto it = j.find(key.name);
   if (it == j.end() || it->is_null()) return false;
-  if (it->is_boolean()) return it->get<bool>();
-  if (it->is_number()) return it->get<double>() != 0;
+  if (it->is_boolean()) return it->template get<bool>();
+  if (it->is_number()) return it->template get<double>() != 0;
   if (it->is_string()) {
-    const auto& s = it->get_ref<const std::string&>();
+    const auto& s = it->template get_ref<const std::string&>();
     return s == "true" || s == "True" || s == "1";
   }
   return false;
 }
 
-std::string readString(const nlohmann::json& j, const char* key) {
-  auto it = j.find(key);
+template <class J>
+std::string readString(const J& j, Member<Kind::Text> key) {
+  auto it = j.find(key.name);
   if (it == j.end() || it->is_null()) return {};
-  if (it->is_string()) return it->get<std::string>();
+  if (it->is_string()) return it->template get<std::string>();
   return it->dump();
+}
+
+template <class J>
+void readRule(const J& j, ItemRule& r) {
+  r.id = readInt(j, kItem.integer("id"), 0);
+  r.species = readInt(j, kItem.integer("species"), 0);
+  r.level = readInt(j, kItem.integer("level"), 0);
+  r.name = readString(j, kItem.text("name"));
+  r.info = readString(j, kItem.text("info"));
+  r.icon = readString(j, kItem.text("icon"));
+  r.iscontainer = readBool(j, kItem.boolean("iscontainer"));
+  r.canuse = readBool(j, kItem.boolean("canuse"));
+  r.useeffect = readString(j, kItem.text("useeffect"));
+  r.maxstock = readInt(j, kItem.integer("maxstock"), 0, 0, limits::kMaxStock);
+  r.recoverspeed = readInt(j, kItem.integer("recoverspeed"), 0, 0, limits::kMaxSeconds);
+  r.isdisposable = readBool(j, kItem.boolean("isdisposable"));
+  r.disposableitem = readInt(j, kItem.integer("disposableitem"), 0);
+  r.cansell = readBool(j, kItem.boolean("cansell"));
+  r.sellprice = readString(j, kItem.text("sellprice"));
+  r.ischest = readBool(j, kItem.boolean("ischest"));
+  r.production = readString(j, kItem.text("production"));
+  r.parents = readString(j, kItem.text("parents"));
+  r.unlockcost = readInt(j, kItem.integer("unlockcost"), 0);
+  r.speedup = readInt(j, kItem.integer("speedup"), 0, 0, limits::kMaxSeconds);
+  r.skipcost = readInt(j, kItem.integer("skipcost"), 0);
+  r.mergecreatitem = readInt(j, kItem.integer("mergecreatitem"), -1);
 }
 
 }  // namespace
@@ -95,30 +133,8 @@ std::optional<std::vector<SimpleItemData>> ParseItemList(const std::string& owne
   return list;
 }
 
-void from_json(const nlohmann::json& j, ItemRule& r) {
-  r.id = readInt(j, "id", 0);
-  r.species = readInt(j, "species", 0);
-  r.level = readInt(j, "level", 0);
-  r.name = readString(j, "name");
-  r.info = readString(j, "info");
-  r.icon = readString(j, "icon");
-  r.iscontainer = readBool(j, "iscontainer");
-  r.canuse = readBool(j, "canuse");
-  r.useeffect = readString(j, "useeffect");
-  r.maxstock = readInt(j, "maxstock", 0, 0, limits::kMaxStock);
-  r.recoverspeed = readInt(j, "recoverspeed", 0, 0, limits::kMaxSeconds);
-  r.isdisposable = readBool(j, "isdisposable");
-  r.disposableitem = readInt(j, "disposableitem", 0);
-  r.cansell = readBool(j, "cansell");
-  r.sellprice = readString(j, "sellprice");
-  r.ischest = readBool(j, "ischest");
-  r.production = readString(j, "production");
-  r.parents = readString(j, "parents");
-  r.unlockcost = readInt(j, "unlockcost", 0);
-  r.speedup = readInt(j, "speedup", 0, 0, limits::kMaxSeconds);
-  r.skipcost = readInt(j, "skipcost", 0);
-  r.mergecreatitem = readInt(j, "mergecreatitem", -1);
-}
+void from_json(const nlohmann::json& j, ItemRule& r) { readRule(j, r); }
+void from_json(const nlohmann::ordered_json& j, ItemRule& r) { readRule(j, r); }
 
 void to_json(nlohmann::json& j, const ItemRule& r) {
   j = nlohmann::ordered_json{{"id", r.id},
@@ -145,17 +161,28 @@ void to_json(nlohmann::json& j, const ItemRule& r) {
                              {"mergecreatitem", r.mergecreatitem}};
 }
 
-ItemRules::ItemRules() { Load(GlobalData::getCommonJsonContent("mergeitemdata.json")); }
+ItemRules::ItemRules() {
+  if (auto doc = GlobalData::keptCommonJsonDoc("mergeitemdata.json")) {
+    spdlog::info("初始化Items规则");
+    LoadRows(*doc);
+  } else {
+    Load(GlobalData::getCommonJsonContent("mergeitemdata.json"));
+  }
+}
 
 ItemRules::ItemRules(const std::string& catalogueText) { Load(catalogueText); }
 
 void ItemRules::Load(const std::string& text) {
   spdlog::info("初始化Items规则");
-  nlohmann::json arr;
+  jsonread::Json arr;
   if (!text.empty()) {
-    arr = eng::parseOutsideJson<nlohmann::json>(text, "mergeitemdata.json");
+    arr = eng::parseOutsideJson<jsonread::Json>(text, "mergeitemdata.json");
     if (arr.is_discarded()) spdlog::error("mergeitemdata.json is not valid JSON");
   }
+  LoadRows(arr);
+}
+
+void ItemRules::LoadRows(const jsonread::Json& arr) {
   // "[]" is a catalogue without items, not a missing one.
   if (!arr.is_array()) {
     spdlog::error("初始化Items规则失败,请检查文件或路径是否存在");

@@ -52,6 +52,7 @@ struct ItemRule {
 
 // Lenient reader: missing members keep their defaults, booleans may be 0/1, numbers may be text.
 void from_json(const nlohmann::json& j, ItemRule& r);
+void from_json(const nlohmann::ordered_json& j, ItemRule& r);
 void to_json(nlohmann::json& j, const ItemRule& r);
 
 // The item catalogue: read once from "mergeitemdata.json", read-only afterwards.
@@ -91,6 +92,7 @@ class ItemRules {
 
  private:
   void Load(const std::string& text);
+  void LoadRows(const nlohmann::ordered_json& rows);
 
   bool loaded_ = false;
   std::map<int32_t, ItemRule> _itemRules;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 class ItemRules;
 class CellDataMgr;
 class PlayerData;
@@ -20,6 +22,15 @@ class GlobalData {
 
   // The text of "json/" + fileName, or "" with an error log when the package has no such file.
   static std::string getCommonJsonContent(const std::string& fileName);
+
+  // The document a published text was read into when the package was checked, kept so that
+  // its reader need not read the text again.
+  static void keepCommonJsonDoc(const std::string& entry, std::shared_ptr<const nlohmann::ordered_json> doc);
+  // The kept document of "json/" + fileName while its text is the one published with it, else
+  // null (the reader then reads the text).
+  static std::shared_ptr<const nlohmann::ordered_json> keptCommonJsonDoc(const std::string& fileName);
+  // Once the game data is made the documents are not needed again.
+  static void dropCommonJsonDocs();
 
   // Absent until InitGameData (board/GameDataInit.h) creates them, in this order.
   std::shared_ptr<::ItemRules> ItemRules;

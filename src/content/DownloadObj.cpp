@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
 #include "analytics/VantAnalytics.h"
@@ -125,6 +126,8 @@ struct JsonTexts {
   int32_t pkgver = 0;
   std::map<std::string, std::string> texts;
   std::map<std::string, std::string> bad;  // entry name -> why
+  // What the good texts were read into on the way, for their readers.
+  std::map<std::string, std::shared_ptr<const nlohmann::ordered_json>> docs;
 };
 
 std::optional<JsonTexts> decodeJson(const std::string& bytes, const std::string& what) {
@@ -143,7 +146,11 @@ std::optional<JsonTexts> decodeJson(const std::string& bytes, const std::string&
   for (const auto& name : info->list) {
     if (name.find("json") == std::string::npos) continue;
     std::string& text = info->data[name];
-    if (auto why = rulefiles::problem(name, text)) out.bad.emplace(name, *why);
+    auto checked = rulefiles::check(name, text);
+    if (checked.problem)
+      out.bad.emplace(name, *checked.problem);
+    else
+      out.docs.emplace(name, std::move(checked.doc));
     out.texts.emplace(name, std::move(text));
   }
   for (const auto& name : rulefiles::names())
@@ -157,7 +164,11 @@ void publish(const JsonTexts& pkg, const std::function<bool(const std::string&)>
     if (!take(name)) continue;
     auto [it, inserted] = GlobalData::commonJson.emplace(name, text);
     // The texts are read-only once published; a second copy is refused, the first one stays.
-    if (!inserted) spdlog::error("commonJson already holds \"{}\"; the new copy is ignored", name);
+    if (!inserted) {
+      spdlog::error("commonJson already holds \"{}\"; the new copy is ignored", name);
+      continue;
+    }
+    if (auto doc = pkg.docs.find(name); doc != pkg.docs.end()) GlobalData::keepCommonJsonDoc(name, doc->second);
   }
 }
 

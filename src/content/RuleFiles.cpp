@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <span>
 
 #include "common/FlatRules.h"
 #include "common/JsonRead.h"
+#include "common/RuleRecords.h"
 #include "engine/core/JsonDepth.h"
 
 namespace rulefiles {
@@ -15,14 +17,9 @@ namespace {
 using jsonread::Convert;
 using jsonread::Json;
 using Problem = std::optional<std::string>;
+using namespace rulerecords;
 
-enum class Kind { Int, Bool, Text };
-
-struct Field {
-  const char* name;
-  Kind kind;
-  bool required;
-};
+using Fields = std::span<const Field>;
 
 bool converts(const Json& v, Kind k) {
   switch (k) {
@@ -32,16 +29,25 @@ bool converts(const Json& v, Kind k) {
       return Convert<bool>::from(v).has_value();
     case Kind::Text:
       return Convert<std::string>::from(v).has_value();
+    case Kind::Number:
+      return v.is_number();
+    case Kind::List:
+      return v.is_array();
   }
   return false;
 }
 
-// The members of one record; `where` names the record in the reason.
-Problem fields(const Json& obj, const std::vector<Field>& list, const std::string& where) {
+// The members of one record; `where` names the record in the reason. Lists are left to the
+// record's own check, which knows what their rows must be.
+Problem fields(const Json& obj, Fields list, const std::string& where) {
   if (!obj.is_object()) return where + " is not an object";
   for (const Field& f : list) {
+    if (f.kind == Kind::List) continue;
     auto it = obj.find(f.name);
-    if (it == obj.end() || it->is_null()) {
+    const bool absent = it == obj.end() || it->is_null();
+    if (f.kind == Kind::Number && (absent ? f.required : !it->is_number()))
+      return where + " has no number \"" + f.name + "\"";
+    if (absent) {
       if (f.required) return where + " has no \"" + f.name + "\"";
       continue;
     }
@@ -60,26 +66,17 @@ Problem rows(const Json& j, const std::function<Problem(const Json&, const std::
 }
 
 Problem catalogue(const Json& j) {
-  static const std::vector<Field> list = {
-      {"id", Kind::Int, true},           {"species", Kind::Int, true},       {"level", Kind::Int, true},
-      {"name", Kind::Text, false},       {"info", Kind::Text, false},        {"icon", Kind::Text, false},
-      {"iscontainer", Kind::Bool, false}, {"canuse", Kind::Bool, false},     {"useeffect", Kind::Text, false},
-      {"maxstock", Kind::Int, false},    {"recoverspeed", Kind::Int, false}, {"isdisposable", Kind::Bool, false},
-      {"disposableitem", Kind::Int, false}, {"cansell", Kind::Bool, false},  {"sellprice", Kind::Text, false},
-      {"ischest", Kind::Bool, false},    {"production", Kind::Text, false},  {"parents", Kind::Text, false},
-      {"unlockcost", Kind::Int, false},  {"speedup", Kind::Int, false},      {"skipcost", Kind::Int, false},
-      {"mergecreatitem", Kind::Int, false}};
-  return rows(j, [](const Json& r, const std::string& where) { return fields(r, list, where); });
+  return rows(j, [](const Json& r, const std::string& where) { return fields(r, kItem.all(), where); });
 }
 
 Problem firstBoard(const Json& j) {
   if (!j.is_object()) return std::string("not an object");
   if (j.empty()) return std::string("an empty object");
-  static const std::vector<Field> list = {{"Id", Kind::Int, true}, {"ShowType", Kind::Int, false}};
+  const char* showType = kFirstBoardCell.integer("ShowType").name;
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string where = "cell \"" + it.key() + "\"";
-    if (auto p = fields(it.value(), list, where)) return p;
-    if (auto st = it.value().find("ShowType"); st != it.value().end() && !st->is_null()) {
+    if (auto p = fields(it.value(), kFirstBoardCell.all(), where)) return p;
+    if (auto st = it.value().find(showType); st != it.value().end() && !st->is_null()) {
       const int32_t show = *Convert<int32_t>::from(*st);
       if (show < 0 || show > 2) return where + " has ShowType " + std::to_string(show);
     }
@@ -88,104 +85,79 @@ Problem firstBoard(const Json& j) {
 }
 
 Problem levels(const Json& j) {
-  static const std::vector<Field> list = {
-      {"level", Kind::Text, true}, {"exp", Kind::Int, true}, {"rewarditem", Kind::Text, false}};
-  return rows(j, [](const Json& r, const std::string& where) { return fields(r, list, where); });
+  return rows(j, [](const Json& r, const std::string& where) { return fields(r, kLevel.all(), where); });
 }
 
 Problem stages(const Json& j) {
-  static const std::vector<Field> stage = {{"id", Kind::Text, true}, {"taskGroupItem", Kind::Text, false}};
-  static const std::vector<Field> order = {{"taskId", Kind::Text, true},
-                                           {"characterImage", Kind::Text, false},
-                                           {"demandItem", Kind::Text, true},
-                                           {"rewardItem", Kind::Text, false},
-                                           {"taskTalk", Kind::Text, false}};
   return rows(j, [](const Json& s, const std::string& where) -> Problem {
-    if (auto p = fields(s, stage, where)) return p;
-    auto it = s.find("taskList");
-    if (it == s.end() || !it->is_array()) return where + " has no \"taskList\" array";
+    if (auto p = fields(s, kStage.all(), where)) return p;
+    const char* taskList = kStage.list("taskList").name;
+    auto it = s.find(taskList);
+    if (it == s.end() || !it->is_array()) return where + " has no \"" + taskList + "\" array";
     for (size_t i = 0; i < it->size(); ++i)
-      if (auto p = fields((*it)[i], order, where + " order " + std::to_string(i))) return p;
+      if (auto p = fields((*it)[i], kOrder.all(), where + " order " + std::to_string(i))) return p;
     return std::nullopt;
   });
 }
 
 Problem language(const Json& j) {
-  static const std::vector<Field> list = {{"id", Kind::Text, true}, {"content", Kind::Text, true}};
-  return rows(j, [](const Json& r, const std::string& where) { return fields(r, list, where); });
+  return rows(j, [](const Json& r, const std::string& where) { return fields(r, kText.all(), where); });
 }
 
 Problem fcm(const Json& j) {
   if (!j.is_object()) return std::string("not an object");
-  static const std::vector<Field> list = {{"gradeLabelSwitch", Kind::Int, false},
-                                          {"organic", Kind::Int, false},
-                                          {"nonOrganic", Kind::Int, false},
-                                          {"holidaySwitch", Kind::Int, false}};
   bool anyVersion = false;
   for (auto it = j.begin(); it != j.end(); ++it) {
     if (it.key().rfind("version", 0) != 0) continue;
     anyVersion = true;
     if (!it.value().is_object()) return "\"" + it.key() + "\" is not an object";
     for (auto ch = it.value().begin(); ch != it.value().end(); ++ch)
-      if (auto p = fields(ch.value(), list, "\"" + it.key() + "\" channel \"" + ch.key() + "\"")) return p;
+      if (auto p = fields(ch.value(), kFcmChannel.all(), "\"" + it.key() + "\" channel \"" + ch.key() + "\""))
+        return p;
   }
   if (!anyVersion) return std::string("no \"version\" member");
   return std::nullopt;
 }
 
 // Rows of `j` at `member` (a nested array of records), each checked against `list`.
-Problem nested(const Json& obj, const char* member, const std::vector<Field>& list, const std::string& where) {
-  auto it = obj.find(member);
+template <rulerecords::Kind K>
+Problem nested(const Json& obj, rulerecords::Member<K> member, Fields list, const std::string& where) {
+  static_assert(K == Kind::List);
+  auto it = obj.find(member.name);
   if (it == obj.end() || it->is_null()) return std::nullopt;
-  if (!it->is_array()) return where + " member \"" + member + "\" is not an array";
+  const std::string name = member.name;
+  if (!it->is_array()) return where + " member \"" + name + "\" is not an array";
   for (size_t i = 0; i < it->size(); ++i)
-    if (auto p = fields((*it)[i], list, where + " " + member + " " + std::to_string(i))) return p;
+    if (auto p = fields((*it)[i], list, where + " " + name + " " + std::to_string(i))) return p;
   return std::nullopt;
 }
 
 Problem store(const Json& j) {
   if (!j.is_object()) return std::string("not an object");
-  auto stores = j.find("stores");
-  if (stores == j.end()) return std::string("no \"stores\" member");
-  static const std::vector<Field> entry = {
-      {"id", Kind::Text, true},        {"item_name", Kind::Text, false}, {"type", Kind::Int, false},
-      {"storeImg", Kind::Int, false},  {"itemType", Kind::Int, false},   {"PurchaseType", Kind::Int, false},
-      {"propsStr", Kind::Text, false}};
-  static const std::vector<Field> platform = {
-      {"pt", Kind::Text, true},     {"id", Kind::Text, true},         {"adjust", Kind::Text, false},
-      {"price", Kind::Text, false}, {"original_price", Kind::Text, false}, {"describeBG", Kind::Int, false},
-      {"describe_name", Kind::Text, false}};
-  static const std::vector<Field> prop = {{"propItemName", Kind::Text, true}, {"propItemQuantity", Kind::Int, true}};
-  return rows(*stores, [](const Json& r, const std::string& where) -> Problem {
-    if (auto p = fields(r, entry, where)) return p;
-    if (auto pt = r.find("PurchaseType"); pt != r.end() && !pt->is_null()) {
+  const char* storesName = kStoreFile.list("stores").name;
+  auto stores = j.find(storesName);
+  if (stores == j.end()) return "no \"" + std::string(storesName) + "\" member";
+  const char* purchaseType = kStoreEntry.integer("PurchaseType").name;
+  return rows(*stores, [purchaseType](const Json& r, const std::string& where) -> Problem {
+    if (auto p = fields(r, kStoreEntry.all(), where)) return p;
+    if (auto pt = r.find(purchaseType); pt != r.end() && !pt->is_null()) {
       const int32_t t = *Convert<int32_t>::from(*pt);
       if (t < 0 || t > 2) return where + " has PurchaseType " + std::to_string(t);
     }
-    if (auto p = nested(r, "list", platform, where)) return p;
-    return nested(r, "propItems", prop, where);
+    if (auto p = nested(r, kStoreEntry.list("list"), kStorePlatform.all(), where)) return p;
+    return nested(r, kStoreEntry.list("propItems"), kStoreProp.all(), where);
   });
 }
 
 Problem giftBags(const Json& j) {
-  static const std::vector<Field> list = {
-      {"IsSafeguard", Kind::Bool, false},   {"GiftBagId", Kind::Int, true},     {"GiftBagBuyType", Kind::Int, false},
-      {"GiftBagCostNum", Kind::Int, false}, {"GiftBagTitle", Kind::Text, true}, {"GiftBagDes", Kind::Text, false},
-      {"GiftBagTime", Kind::Int, true}};
-  static const std::vector<Field> item = {{"ItemName", Kind::Text, true}, {"ItemNum", Kind::Int, true}};
   return rows(j, [](const Json& r, const std::string& where) -> Problem {
-    if (auto p = fields(r, list, where)) return p;
-    return nested(r, "GiftBagItems", item, where);
+    if (auto p = fields(r, kGiftBag.all(), where)) return p;
+    return nested(r, kGiftBag.list("GiftBagItems"), kGiftBagItem.all(), where);
   });
 }
 
 Problem giftConditions(const Json& j) {
-  static const std::vector<Field> list = {{"IsSafeguard", Kind::Bool, false},
-                                          {"ConditionType", Kind::Int, true},
-                                          {"ConditionId", Kind::Int, true},
-                                          {"ConditionNum", Kind::Int, true},
-                                          {"ConditionTime", Kind::Int, true}};
-  return rows(j, [](const Json& r, const std::string& where) { return fields(r, list, where); });
+  return rows(j, [](const Json& r, const std::string& where) { return fields(r, kGiftCondition.all(), where); });
 }
 
 
@@ -212,20 +184,20 @@ Problem weights(const std::string& rate, size_t variants, const std::string& whe
 }
 
 Problem adsConfig(const Json& j) {
-  static const std::vector<Field> entry = {{"channelname", Kind::Text, true}, {"rate", Kind::Text, true}};
-  static const std::vector<Field> variant = {{"interstitial_start_level", Kind::Int, true},
-                                             {"interstitial_interval", Kind::Int, true},
-                                             {"interstitial_CD", Kind::Int, true}};
+  const char* channelName = kAdsChannel.text("channelname").name;
+  const char* rate = kAdsChannel.text("rate").name;
+  const char* config = kAdsChannel.list("config").name;
   bool hasDefault = false;
   if (auto p = rows(j, [&](const Json& e, const std::string& where) -> Problem {
-        if (auto p = fields(e, entry, where)) return p;
-        const std::string name = *Convert<std::string>::from(e["channelname"]);
+        if (auto p = fields(e, kAdsChannel.all(), where)) return p;
+        const std::string name = *Convert<std::string>::from(e[channelName]);
         hasDefault = hasDefault || name == "Default";
-        auto cfg = e.find("config");
-        if (cfg == e.end() || !cfg->is_array() || cfg->empty()) return where + " has no \"config\" variants";
+        auto cfg = e.find(config);
+        if (cfg == e.end() || !cfg->is_array() || cfg->empty())
+          return where + " has no \"" + config + "\" variants";
         for (size_t i = 0; i < cfg->size(); ++i)
-          if (auto p = fields((*cfg)[i], variant, where + " variant " + std::to_string(i))) return p;
-        return weights(*Convert<std::string>::from(e["rate"]), cfg->size(), where);
+          if (auto p = fields((*cfg)[i], kAdsVariant.all(), where + " variant " + std::to_string(i))) return p;
+        return weights(*Convert<std::string>::from(e[rate]), cfg->size(), where);
       }))
     return p;
   if (!hasDefault) return std::string("no entry named \"Default\"");
@@ -233,27 +205,25 @@ Problem adsConfig(const Json& j) {
 }
 
 Problem keyEvents(const Json& j) {
-  static const std::vector<Field> package = {{"id", Kind::Int, true}, {"packageName", Kind::Text, true}};
-  static const std::vector<Field> channel = {{"id", Kind::Int, true}, {"eventHourTime", Kind::Int, true}};
-  static const std::vector<Field> event = {
-      {"eventname", Kind::Text, true}, {"eventoperators", Kind::Text, true}, {"limit_num", Kind::Int, true}};
   return rows(j, [](const Json& p, const std::string& where) -> Problem {
-    if (auto bad = fields(p, package, where)) return bad;
+    if (auto bad = fields(p, kKeyPackage.all(), where)) return bad;
+    const char* events = kKeyTracker.list("events").name;
+    const char* operators = kKeyEvent.text("eventoperators").name;
+    const char* eventName = kKeyEvent.text("eventname").name;
     for (auto it = p.begin(); it != p.end(); ++it) {
       if (!it.value().is_object()) continue;
       const std::string ch = where + " tracker \"" + it.key() + "\"";
-      if (auto bad = fields(it.value(), channel, ch)) return bad;
-      auto evs = it.value().find("events");
-      if (evs == it.value().end() || !evs->is_array()) return ch + " has no \"events\" array";
+      if (auto bad = fields(it.value(), kKeyTracker.all(), ch)) return bad;
+      auto evs = it.value().find(events);
+      if (evs == it.value().end() || !evs->is_array()) return ch + " has no \"" + events + "\" array";
       std::vector<std::string> seen;
       for (size_t i = 0; i < evs->size(); ++i) {
         const std::string ev = ch + " event " + std::to_string(i);
-        if (auto bad = fields((*evs)[i], event, ev)) return bad;
-        if (!(*evs)[i].contains("eventnum") || !(*evs)[i]["eventnum"].is_number()) return ev + " has no number \"eventnum\"";
-        const std::string op = *Convert<std::string>::from((*evs)[i]["eventoperators"]);
+        if (auto bad = fields((*evs)[i], kKeyEvent.all(), ev)) return bad;
+        const std::string op = Convert<std::string>::from((*evs)[i][operators]).value_or("");
         if (op != "=" && op != ">" && op != "<" && op != ">=" && op != "<=")
           return ev + " compares with \"" + op + "\"";
-        const std::string name = *Convert<std::string>::from((*evs)[i]["eventname"]);
+        const std::string name = Convert<std::string>::from((*evs)[i][eventName]).value_or("");
         if (std::find(seen.begin(), seen.end(), name) != seen.end()) return ch + " names \"" + name + "\" twice";
         seen.push_back(name);
       }
@@ -285,13 +255,16 @@ const std::vector<std::string>& names() {
   return list;
 }
 
-std::optional<std::string> problem(const std::string& name, std::string_view text) {
-  if (eng::jsonTooDeep(text)) return eng::tooDeepReason();
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded()) return std::string(text.empty() ? "empty" : "not JSON");
+Checked check(const std::string& name, std::string_view text) {
+  if (eng::jsonTooDeep(text)) return {eng::tooDeepReason(), nullptr};
+  auto doc = std::make_shared<Json>(Json::parse(text, nullptr, false));
+  if (doc->is_discarded()) return {std::string(text.empty() ? "empty" : "not JSON"), nullptr};
   auto it = checks().find(name);
-  if (it == checks().end()) return std::nullopt;
-  return it->second(j);
+  Checked out{it == checks().end() ? std::nullopt : it->second(*doc), nullptr};
+  if (!out.problem) out.doc = std::move(doc);
+  return out;
 }
+
+std::optional<std::string> problem(const std::string& name, std::string_view text) { return check(name, text).problem; }
 
 }  // namespace rulefiles

@@ -2,10 +2,13 @@
 // The rule files of the "json" package and what each must look like to load. A package whose
 // copy of a rule file fails here is not used for that file: the file's last good copy (the
 // newest good cached package), else the built-in one, takes its place.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace rulefiles {
 
@@ -15,5 +18,13 @@ const std::vector<std::string>& names();
 // Why `text` would not load as the entry `name`, or nothing when it loads. An entry that is not
 // a rule file only has to be JSON.
 std::optional<std::string> problem(const std::string& name, std::string_view text);
+
+// The same, with the document read on the way when it loads, so that its readers need not
+// read the text again.
+struct Checked {
+  std::optional<std::string> problem;
+  std::shared_ptr<const nlohmann::ordered_json> doc;  // only when there is no problem
+};
+Checked check(const std::string& name, std::string_view text);
 
 }  // namespace rulefiles

@@ -10,6 +10,7 @@
 #include "analytics/KeyEventMgr.h"
 #include "analytics/VantAnalytics.h"
 #include "common/JsonRead.h"
+#include "common/RuleRecords.h"
 #include "common/PlayerSaving.h"
 #include "engine/core/FrameTime.h"
 #include "monetisation/AdsManager.h"
@@ -135,26 +136,30 @@ void ADSStateManager::SetVariable(const std::string& content, const std::string&
   };
   jsonread::Json root = eng::parseOutsideJson<jsonread::Json>(content, "nidora_ADS_config");
   if (!root.is_array()) return fail("not a JSON array");
+  using rulerecords::kAdsChannel;
+  using rulerecords::kAdsVariant;
+  const char* channelKey = kAdsChannel.text("channelname").name;
+  const char* rateKey = kAdsChannel.text("rate").name;
+  const char* startLevel = kAdsVariant.integer("interstitial_start_level").name;
+  const char* interval = kAdsVariant.integer("interstitial_interval").name;
+  const char* cooldown = kAdsVariant.integer("interstitial_CD").name;
   AllInterialInfos.clear();
   for (size_t i = 0; i < root.size(); ++i) {
     const auto& e = root[i];
     if (!e.is_object()) return fail("entry " + std::to_string(i) + " is not an object");
     InteristialInfoData d;
-    auto name = e.contains("channelname") ? jsonread::Convert<std::string>::from(e["channelname"]) : std::nullopt;
-    auto rate = e.contains("rate") ? jsonread::Convert<std::string>::from(e["rate"]) : std::nullopt;
+    auto name = e.contains(channelKey) ? jsonread::Convert<std::string>::from(e[channelKey]) : std::nullopt;
+    auto rate = e.contains(rateKey) ? jsonread::Convert<std::string>::from(e[rateKey]) : std::nullopt;
     if (!name || !rate) return fail("entry " + std::to_string(i) + " has no \"channelname\" or \"rate\" text");
     d.channelname = *name;
     d.rate = *rate;
-    auto cfg = e.find("config");
+    auto cfg = e.find(kAdsChannel.list("config").name);
     if (cfg == e.end() || !cfg->is_array()) return fail("entry " + d.channelname + " has no \"config\" array");
     for (const auto& v : *cfg) {
       InteristialConfigData c;
-      auto sl = v.is_object() && v.contains("interstitial_start_level")
-                    ? jsonread::Convert<int32_t>::from(v["interstitial_start_level"]) : std::nullopt;
-      auto iv = v.is_object() && v.contains("interstitial_interval")
-                    ? jsonread::Convert<int32_t>::from(v["interstitial_interval"]) : std::nullopt;
-      auto cd = v.is_object() && v.contains("interstitial_CD")
-                    ? jsonread::Convert<int32_t>::from(v["interstitial_CD"]) : std::nullopt;
+      auto sl = v.is_object() && v.contains(startLevel) ? jsonread::Convert<int32_t>::from(v[startLevel]) : std::nullopt;
+      auto iv = v.is_object() && v.contains(interval) ? jsonread::Convert<int32_t>::from(v[interval]) : std::nullopt;
+      auto cd = v.is_object() && v.contains(cooldown) ? jsonread::Convert<int32_t>::from(v[cooldown]) : std::nullopt;
       if (!sl || !iv || !cd) return fail("a variant of " + d.channelname + " lacks one of its three whole numbers");
       c.interstitial_start_level = *sl;
       c.interstitial_interval = *iv;

@@ -7,6 +7,7 @@
 #include "common/Fun.h"
 #include "common/GlobalData.h"
 #include "common/JsonRead.h"
+#include "common/RuleRecords.h"
 #include "common/LocalSettings.h"
 #include "common/PlayerSaving.h"
 #include "engine/core/Services.h"
@@ -29,6 +30,10 @@ const char* StorePurchaseTypeName(StorePurchaseType t) {
 namespace {
 
 using jsonread::Json;
+using rulerecords::kStoreEntry;
+using rulerecords::kStoreFile;
+using rulerecords::kStorePlatform;
+using rulerecords::kStoreProp;
 
 int32_t sumOf(const std::vector<StorePropItems>& items, const char* name) {
   int64_t sum = 0;
@@ -43,45 +48,46 @@ std::optional<StoreItemInfo> readInfo(const Json& j, const std::string& where) {
     return std::nullopt;
   }
   StoreItemInfo i;
-  jsonread::member(j, "pt", i.pt, where);
-  jsonread::member(j, "id", i.id, where);
-  jsonread::member(j, "adjust", i.adjust, where);
-  jsonread::member(j, "price", i.price, where);
-  jsonread::member(j, "original_price", i.original_price, where);
-  jsonread::member(j, "describeBG", i.describeBG, where);
-  jsonread::member(j, "describe_name", i.describe_name, where);
+  jsonread::member(j, kStorePlatform.text("pt").name, i.pt, where);
+  jsonread::member(j, kStorePlatform.text("id").name, i.id, where);
+  jsonread::member(j, kStorePlatform.text("adjust").name, i.adjust, where);
+  jsonread::member(j, kStorePlatform.text("price").name, i.price, where);
+  jsonread::member(j, kStorePlatform.text("original_price").name, i.original_price, where);
+  jsonread::member(j, kStorePlatform.integer("describeBG").name, i.describeBG, where);
+  jsonread::member(j, kStorePlatform.text("describe_name").name, i.describe_name, where);
   return i;
 }
 
 std::optional<StoreItem> readItem(const Json& j, size_t index) {
   const std::string where = "store entry " + std::to_string(index);
-  if (!j.is_object() || !j.contains("id")) {
+  const char* id = kStoreEntry.text("id").name;
+  if (!j.is_object() || !j.contains(id)) {
     spdlog::error("{} has no \"id\", left out", where);
     return std::nullopt;
   }
   StoreItem s;
-  if (!jsonread::member(j, "id", s.id, where) || s.id.empty()) return std::nullopt;
-  jsonread::member(j, "item_name", s.item_name, where);
-  jsonread::member(j, "type", s.type, where);
-  jsonread::member(j, "storeImg", s.storeImg, where);
-  jsonread::member(j, "itemType", s.itemType, where);
+  if (!jsonread::member(j, id, s.id, where) || s.id.empty()) return std::nullopt;
+  jsonread::member(j, kStoreEntry.text("item_name").name, s.item_name, where);
+  jsonread::member(j, kStoreEntry.integer("type").name, s.type, where);
+  jsonread::member(j, kStoreEntry.integer("storeImg").name, s.storeImg, where);
+  jsonread::member(j, kStoreEntry.integer("itemType").name, s.itemType, where);
   int32_t purchase = 0;
-  jsonread::member(j, "PurchaseType", purchase, where);
+  jsonread::member(j, kStoreEntry.integer("PurchaseType").name, purchase, where);
   if (purchase < 0 || purchase > 2) {
     spdlog::error("{} has PurchaseType {}, left out", where, purchase);
     return std::nullopt;
   }
   s.PurchaseType = static_cast<StorePurchaseType>(purchase);
-  jsonread::member(j, "propsStr", s.propsStr, where);
-  if (auto it = j.find("list"); it != j.end() && it->is_array())
+  jsonread::member(j, kStoreEntry.text("propsStr").name, s.propsStr, where);
+  if (auto it = j.find(kStoreEntry.list("list").name); it != j.end() && it->is_array())
     for (const auto& e : *it)
       if (auto info = readInfo(e, where)) s.list.push_back(std::move(*info));
-  if (auto it = j.find("propItems"); it != j.end() && it->is_array()) {
+  if (auto it = j.find(kStoreEntry.list("propItems").name); it != j.end() && it->is_array()) {
     for (const auto& e : *it) {
       StorePropItems p;
       if (!e.is_object()) continue;
-      jsonread::member(e, "propItemName", p.propItemName, where);
-      if (!jsonread::member(e, "propItemQuantity", p.propItemQuantity, where)) continue;
+      jsonread::member(e, kStoreProp.text("propItemName").name, p.propItemName, where);
+      if (!jsonread::member(e, kStoreProp.integer("propItemQuantity").name, p.propItemQuantity, where)) continue;
       // A paid bundle never takes anything away.
       if (p.propItemQuantity < 0) {
         spdlog::error("{} grants {} {}, left out", where, p.propItemQuantity, p.propItemName);
@@ -109,9 +115,14 @@ std::optional<std::vector<StoreItem>> StoreRule::Parse(const std::string& text, 
     if (why) *why = text.empty() ? "empty" : "not a JSON object";
     return std::nullopt;
   }
-  auto it = j.find("stores");
+  return Read(j, why);
+}
+
+std::optional<std::vector<StoreItem>> StoreRule::Read(const Json& j, std::string* why) {
+  const char* storesName = kStoreFile.list("stores").name;
+  auto it = j.find(storesName);
   if (it == j.end() || !it->is_array()) {
-    if (why) *why = "no \"stores\" array";
+    if (why) *why = "no \"" + std::string(storesName) + "\" array";
     return std::nullopt;
   }
   std::vector<StoreItem> out;
@@ -126,12 +137,13 @@ bool StoreRule::LoadShopConfigRule(std::optional<std::string> text) {
   shops.clear();
   dictShop.clear();
   dictShopGID.clear();
-  const std::string content = text ? *text : GlobalData::getCommonJsonContent(kFile);
+  auto doc = text ? nullptr : GlobalData::keptCommonJsonDoc(kFile);
+  const std::string content = doc ? std::string() : text ? *text : GlobalData::getCommonJsonContent(kFile);
   std::string why;
-  auto parsed = Parse(content, &why);
+  auto parsed = doc ? Read(*doc, &why) : Parse(content, &why);
   if (!parsed) {
     spdlog::error("商店规则初始化失败...请检查远端url或者本地文件是否存在");
-    if (!content.empty()) spdlog::error("{}: {}", kFile, why);
+    if (doc || !content.empty()) spdlog::error("{}: {}", kFile, why);
     return false;
   }
   stores = std::move(*parsed);

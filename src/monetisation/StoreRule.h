@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/core/DateTime.h"
 
 namespace eng {
@@ -97,6 +99,8 @@ class StoreRule {
 
   // Parses the catalogue text; nullopt (with the reason) when it is not a catalogue.
   static std::optional<std::vector<StoreItem>> Parse(const std::string& text, std::string* why);
+  // The same for a read catalogue object.
+  static std::optional<std::vector<StoreItem>> Read(const nlohmann::ordered_json& catalogue, std::string* why);
 };
 
 // The catalogue grouped into the two gift-bag lists.

@@ -8,6 +8,7 @@
 #include "common/ClientTimer.h"
 #include "common/GlobalData.h"
 #include "common/JsonRead.h"
+#include "common/RuleRecords.h"
 #include "common/PlayerSaving.h"
 #include "engine/core/JsonDepth.h"
 #include "monetisation/ShopContent.h"
@@ -22,8 +23,7 @@ constexpr float kStepInterval = 0.2f;
 // A JSON array of rows; a row that does not read is left out (logged). Nothing when the text
 // is not an array.
 template <class Row, class Read>
-std::optional<std::vector<Row>> rowsOf(const std::string& text, const char* file, Read read) {
-  Json j = eng::parseOutsideJson<Json>(text, file);
+std::optional<std::vector<Row>> rowsOf(const Json& j, const char* file, Read read) {
   if (j.is_discarded() || !j.is_array()) return std::nullopt;
   std::vector<Row> out;
   for (size_t i = 0; i < j.size(); ++i) {
@@ -133,20 +133,28 @@ void GiftBagData::BuyFinish() {
 // ---- the service --------------------------------------------------------------------------
 
 std::optional<std::vector<GiftBagRule>> TimeGiftBagData::ParseBags(const std::string& text) {
-  return rowsOf<GiftBagRule>(text, kBagFile, [](const Json& j, const std::string& where) -> std::optional<GiftBagRule> {
+  return ReadBags(eng::parseOutsideJson<Json>(text, kBagFile));
+}
+
+std::optional<std::vector<GiftBagRule>> TimeGiftBagData::ReadBags(const Json& rows) {
+  using rulerecords::kGiftBag;
+  using rulerecords::kGiftBagItem;
+  return rowsOf<GiftBagRule>(rows, kBagFile, [](const Json& j, const std::string& where) -> std::optional<GiftBagRule> {
     GiftBagRule r;
-    if (!j.contains("GiftBagId") || !jsonread::member(j, "GiftBagId", r.GiftBagId, where)) return std::nullopt;
-    jsonread::member(j, "IsSafeguard", r.IsSafeguard, where);
-    jsonread::member(j, "GiftBagBuyType", r.GiftBagBuyType, where);
-    jsonread::member(j, "GiftBagCostNum", r.GiftBagCostNum, where);
-    jsonread::member(j, "GiftBagTitle", r.GiftBagTitle, where);
-    jsonread::member(j, "GiftBagDes", r.GiftBagDes, where);
-    if (!jsonread::member(j, "GiftBagTime", r.GiftBagTime, where) || r.GiftBagTime < 0) return std::nullopt;
-    if (auto it = j.find("GiftBagItems"); it != j.end() && it->is_array()) {
+    const char* id = kGiftBag.integer("GiftBagId").name;
+    if (!j.contains(id) || !jsonread::member(j, id, r.GiftBagId, where)) return std::nullopt;
+    jsonread::member(j, kGiftBag.boolean("IsSafeguard").name, r.IsSafeguard, where);
+    jsonread::member(j, kGiftBag.integer("GiftBagBuyType").name, r.GiftBagBuyType, where);
+    jsonread::member(j, kGiftBag.integer("GiftBagCostNum").name, r.GiftBagCostNum, where);
+    jsonread::member(j, kGiftBag.text("GiftBagTitle").name, r.GiftBagTitle, where);
+    jsonread::member(j, kGiftBag.text("GiftBagDes").name, r.GiftBagDes, where);
+    if (!jsonread::member(j, kGiftBag.integer("GiftBagTime").name, r.GiftBagTime, where) || r.GiftBagTime < 0)
+      return std::nullopt;
+    if (auto it = j.find(kGiftBag.list("GiftBagItems").name); it != j.end() && it->is_array()) {
       for (const auto& e : *it) {
         GiftBagItem item;
-        if (!e.is_object() || !jsonread::member(e, "ItemName", item.ItemName, where) ||
-            !jsonread::member(e, "ItemNum", item.ItemNum, where))
+        if (!e.is_object() || !jsonread::member(e, kGiftBagItem.text("ItemName").name, item.ItemName, where) ||
+            !jsonread::member(e, kGiftBagItem.integer("ItemNum").name, item.ItemNum, where))
           continue;
         r.GiftBagItems.push_back(std::move(item));
       }
@@ -156,31 +164,42 @@ std::optional<std::vector<GiftBagRule>> TimeGiftBagData::ParseBags(const std::st
 }
 
 std::optional<std::vector<GiftBagConditionRule>> TimeGiftBagData::ParseConditions(const std::string& text) {
+  return ReadConditions(eng::parseOutsideJson<Json>(text, kConditionFile));
+}
+
+std::optional<std::vector<GiftBagConditionRule>> TimeGiftBagData::ReadConditions(const Json& rows) {
+  using rulerecords::kGiftCondition;
   return rowsOf<GiftBagConditionRule>(
-      text, kConditionFile, [](const Json& j, const std::string& where) -> std::optional<GiftBagConditionRule> {
+      rows, kConditionFile, [](const Json& j, const std::string& where) -> std::optional<GiftBagConditionRule> {
         GiftBagConditionRule r;
-        if (!j.contains("ConditionType") || !j.contains("ConditionId") || !j.contains("ConditionNum")) return std::nullopt;
-        if (!jsonread::member(j, "ConditionType", r.ConditionType, where) ||
-            !jsonread::member(j, "ConditionId", r.ConditionId, where) ||
-            !jsonread::member(j, "ConditionNum", r.ConditionNum, where) ||
-            !jsonread::member(j, "ConditionTime", r.ConditionTime, where) || r.ConditionTime < 0)
+        const char* type = kGiftCondition.integer("ConditionType").name;
+        const char* id = kGiftCondition.integer("ConditionId").name;
+        const char* num = kGiftCondition.integer("ConditionNum").name;
+        if (!j.contains(type) || !j.contains(id) || !j.contains(num)) return std::nullopt;
+        if (!jsonread::member(j, type, r.ConditionType, where) || !jsonread::member(j, id, r.ConditionId, where) ||
+            !jsonread::member(j, num, r.ConditionNum, where) ||
+            !jsonread::member(j, kGiftCondition.integer("ConditionTime").name, r.ConditionTime, where) ||
+            r.ConditionTime < 0)
           return std::nullopt;
-        jsonread::member(j, "IsSafeguard", r.IsSafeguard, where);
+        jsonread::member(j, kGiftCondition.boolean("IsSafeguard").name, r.IsSafeguard, where);
         return r;
       });
 }
 
 TimeGiftBagData::TimeGiftBagData(std::optional<std::string> bagsText, std::optional<std::string> conditionsText) {
   spdlog::info("初始化限时礼包规则...");
-  auto bagRules = ParseBags(bagsText ? *bagsText : GlobalData::getCommonJsonContent(kBagFile));
+  auto bagDoc = bagsText ? nullptr : GlobalData::keptCommonJsonDoc(kBagFile);
+  auto bagRules = bagDoc ? ReadBags(*bagDoc) : ParseBags(bagsText ? *bagsText : GlobalData::getCommonJsonContent(kBagFile));
   if (!bagRules) {
     spdlog::error("限时礼包初始化规则失败...请检查远端url或者本地文件是否存在");
     return;
   }
   spdlog::info("限时礼包规则初始化成功...");
   spdlog::info("初始化限时礼包条件规则...");
+  auto conditionDoc = conditionsText ? nullptr : GlobalData::keptCommonJsonDoc(kConditionFile);
   auto conditionRules =
-      ParseConditions(conditionsText ? *conditionsText : GlobalData::getCommonJsonContent(kConditionFile));
+      conditionDoc ? ReadConditions(*conditionDoc)
+                   : ParseConditions(conditionsText ? *conditionsText : GlobalData::getCommonJsonContent(kConditionFile));
   if (!conditionRules) {
     // Bags without conditions: a running bag still resumes, nothing new switches on.
     spdlog::error("限时礼包初始化规则失败...请检查远端url或者本地文件是否存在");

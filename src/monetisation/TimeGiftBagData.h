@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 class PlayerData;
 
 // What the game reports to the gift bags, as "ConditionType" of "nidora_gift_rule1.0.json".
@@ -131,6 +133,8 @@ class TimeGiftBagData {
 
   static std::optional<std::vector<GiftBagRule>> ParseBags(const std::string& text);
   static std::optional<std::vector<GiftBagConditionRule>> ParseConditions(const std::string& text);
+  static std::optional<std::vector<GiftBagRule>> ReadBags(const nlohmann::ordered_json& rows);
+  static std::optional<std::vector<GiftBagConditionRule>> ReadConditions(const nlohmann::ordered_json& rows);
 
  private:
   ::GiftBagData* firstNotBought() const;

@@ -14,6 +14,7 @@
 #include "common/GlobalData.h"
 #include "common/JsonRead.h"
 #include "common/PlayerSaving.h"
+#include "common/RuleRecords.h"
 #include "common/PrefsKey.h"
 #include "progression/PlayerData.h"
 #include "engine/core/JsonDepth.h"
@@ -27,8 +28,8 @@ std::string stageKey(int32_t stage) { return "stage" + std::to_string(stage); }
 
 bool isCompleted(const std::string& taskId) { return PlayerSaving::getInteger(completedKey(taskId), 0) == 1; }
 
-std::string readStr(const nlohmann::json& j, const char* k) {
-  auto it = j.find(k);
+std::string readStr(const jsonread::Json& j, rulerecords::Member<rulerecords::Kind::Text> k) {
+  auto it = j.find(k.name);
   if (it == j.end() || it->is_null()) return {};
   return it->is_string() ? it->get<std::string>() : it->dump();
 }
@@ -65,25 +66,16 @@ int32_t TaskMgr::Count(int32_t id) const {
 }
 
 void TaskMgr::InitData(std::optional<std::string> taskGroupText) {
-  std::string text = taskGroupText ? *taskGroupText : GlobalData::getCommonJsonContent("taskGroup.json");
-  auto j = eng::parseOutsideJson<nlohmann::json>(text, "taskGroup.json");
-  if (!j.is_discarded() && j.is_array()) {
-    for (const auto& s : j) {
-      if (!s.is_object()) continue;
-      TaskGroupData g;
-      g.id = readStr(s, "id");
-      g.taskGroupItem = readStr(s, "taskGroupItem");
-      if (auto it = s.find("taskList"); it != s.end() && it->is_array()) {
-        for (const auto& t : *it) {
-          if (!t.is_object()) continue;
-          g.taskList.push_back(TaskData{readStr(t, "taskId"), readStr(t, "characterImage"), readStr(t, "demandItem"),
-                                        readStr(t, "rewardItem"), readStr(t, "taskTalk")});
-        }
-      }
-      if (!taskGroupData.count(g.id)) taskGroupData.emplace(g.id, std::move(g));
-    }
-  } else if (!text.empty()) {
-    spdlog::error("taskGroup.json is not a JSON array of stages");
+  std::shared_ptr<const jsonread::Json> doc = taskGroupText ? nullptr : GlobalData::keptCommonJsonDoc("taskGroup.json");
+  if (doc) {
+    ReadStages(*doc);
+  } else {
+    std::string text = taskGroupText ? *taskGroupText : GlobalData::getCommonJsonContent("taskGroup.json");
+    auto j = eng::parseOutsideJson<jsonread::Json>(text, "taskGroup.json");
+    if (!j.is_discarded() && j.is_array())
+      ReadStages(j);
+    else if (!text.empty())
+      spdlog::error("taskGroup.json is not a JSON array of stages");
   }
   loaded_ = true;
   currentStage_ = PlayerSaving::getInteger(PrefsKey::CurrentTaskStage, 1);
@@ -91,6 +83,27 @@ void TaskMgr::InitData(std::optional<std::string> taskGroupText) {
   if (!subscribed_) {
     EventDispatcher::Register(EventName::CellItem_Change, this, &TaskMgr::OnItemChangeCallback);
     subscribed_ = true;
+  }
+}
+
+void TaskMgr::ReadStages(const jsonread::Json& stages) {
+  using rulerecords::kOrder;
+  using rulerecords::kStage;
+  if (!stages.is_array()) return;
+  for (const auto& s : stages) {
+    if (!s.is_object()) continue;
+    TaskGroupData g;
+    g.id = readStr(s, kStage.text("id"));
+    g.taskGroupItem = readStr(s, kStage.text("taskGroupItem"));
+    if (auto it = s.find(kStage.list("taskList").name); it != s.end() && it->is_array()) {
+      for (const auto& t : *it) {
+        if (!t.is_object()) continue;
+        g.taskList.push_back(TaskData{readStr(t, kOrder.text("taskId")), readStr(t, kOrder.text("characterImage")),
+                                      readStr(t, kOrder.text("demandItem")), readStr(t, kOrder.text("rewardItem")),
+                                      readStr(t, kOrder.text("taskTalk"))});
+      }
+    }
+    if (!taskGroupData.count(g.id)) taskGroupData.emplace(g.id, std::move(g));
   }
 }
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "common/SimpleItemData.h"
 #include "common/TaskData.h"
 #include "engine/scene/Node.h"
@@ -78,6 +80,8 @@ class TaskMgr : public eng::Component {
   void OnTaskCompletedCallback(const std::string& taskId);
 
  private:
+  // The stages of a read "taskGroup.json"; the first stage of an id stays.
+  void ReadStages(const nlohmann::ordered_json& stages);
   void GetTaskList();
   void Classify(const TaskData* t);
   void ReadyPass();

@@ -10,6 +10,7 @@
 #include "common/EventDispatcher.h"
 #include "common/GlobalData.h"
 #include "common/JsonRead.h"
+#include "common/RuleRecords.h"
 #include "engine/core/JsonDepth.h"
 
 // ---------------------------------------------------------------- PlayerMonetaryData
@@ -189,21 +190,33 @@ void PlayerStrengthData::OnRecoverCountDownFinish() {
 // ---------------------------------------------------------------- PlayerLevel
 
 void PlayerLevel::InitRule(std::optional<std::string> text) {
-  std::string t = text ? *text : GlobalData::getCommonJsonContent("playerLv.json");
   _rules.clear();
-  auto j = eng::parseOutsideJson<nlohmann::json>(t, "playerLv.json");
+  if (auto doc = text ? nullptr : GlobalData::keptCommonJsonDoc("playerLv.json")) {
+    ReadRules(*doc);
+    return;
+  }
+  std::string t = text ? *text : GlobalData::getCommonJsonContent("playerLv.json");
+  auto j = eng::parseOutsideJson<jsonread::Json>(t, "playerLv.json");
   if (j.is_discarded() || !j.is_array()) {
     spdlog::error("玩家等级规则初始化失败");
     return;
   }
-  for (const auto& row : j) {
+  ReadRules(j);
+}
+
+void PlayerLevel::ReadRules(const jsonread::Json& rows) {
+  using rulerecords::kLevel;
+  const char* level = kLevel.text("level").name;
+  const char* exp = kLevel.integer("exp").name;
+  const char* reward = kLevel.text("rewarditem").name;
+  for (const auto& row : rows) {
     if (!row.is_object()) continue;
     PlayerLvRule r;
-    if (auto it = row.find("level"); it != row.end())
+    if (auto it = row.find(level); it != row.end())
       r.level = it->is_string() ? it->get<std::string>() : it->dump();
-    if (auto it = row.find("exp"); it != row.end() && !it->is_null())
-      r.exp = jsonread::checked<int32_t>(jsonread::Json(*it), r.exp, "playerLv.json: exp of level " + r.level);
-    if (auto it = row.find("rewarditem"); it != row.end() && it->is_string()) r.rewarditem = it->get<std::string>();
+    if (auto it = row.find(exp); it != row.end() && !it->is_null())
+      r.exp = jsonread::checked<int32_t>(*it, r.exp, "playerLv.json: exp of level " + r.level);
+    if (auto it = row.find(reward); it != row.end() && it->is_string()) r.rewarditem = it->get<std::string>();
     _rules.push_back(std::move(r));
   }
 }

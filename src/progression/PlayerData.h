@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "common/PlayerSaving.h"
 #include "common/SimpleItemData.h"
 
@@ -102,6 +104,7 @@ class PlayerLevel {
 
  private:
   void SetData();
+  void ReadRules(const nlohmann::ordered_json& rows);
 };
 
 // The player's progress outside the board.

@@ -95,7 +95,8 @@ const std::vector<Feature>& All() {
        [](const GlobalData*, eng::JsonWriter& out) {
          return TutorMgr::instance && (GameDump::WriteGuide(*TutorMgr::instance, out), true);
        }},
-      {"flat", FlatWiring::Connect, [](const GlobalData*) { return present(FlatWiring::Dump()); }},
+      {"flat", FlatWiring::Connect, [](const GlobalData*) { return present(FlatWiring::Dump()); },
+       [](const GlobalData*, eng::JsonWriter& out) { return FlatWiring::Write(out); }},
       {"shop", ShopWiring::Connect, [](const GlobalData*) { return present(ShopWiring::Dump()); }},
       {"bag", BagWiring::Connect, [](const GlobalData*) { return present(BagWiring::Dump()); }},
       {"protection", ProtectionWiring::Connect, nullptr},

@@ -99,4 +99,44 @@ ordered_json Dump() {
                       {"screen", std::move(screen)}};
 }
 
+bool Write(eng::JsonWriter& out) {
+  if (!Decor()) return false;
+  const int32_t stage = currentStage();
+  out.beginObject().key("chosen").value(gDecor->ChosenCount()).key("news").value(gDecor->HasNews(stage));
+  out.key("rooms").beginArray();
+  for (const auto& r : gDecor->Rules().rooms) {
+    out.beginObject().key("chosen").value(gDecor->ChosenCount(r)).key("id").value(r.id);
+    out.key("open").value(r.IsOpen(stage)).key("openStage").value(r.openStage).key("spots").beginArray();
+    for (const auto& s : r.spots) {
+      out.beginObject().key("id").value(s.id).key("style");
+      if (const FlatStyle* st = gDecor->Chosen(s.id)) out.value(st->id);
+      else out.null();
+      out.endObject();
+    }
+    out.endArray().endObject();
+  }
+  out.endArray().key("screen");
+  auto* panel = dynamic_cast<FlatPanel*>(UIPanelMgr::Instance().getPanel("FlatPanel"));
+  if (panel && panel->show) {
+    auto text = [&out](const char* name, const std::string& s) {
+      out.key(name);
+      if (s.empty()) out.null();
+      else out.value(s);
+    };
+    out.beginObject();
+    text("notice", panel->NoticeText());
+    text("preview", panel->PreviewStyle());
+    out.key("room");
+    if (const FlatRoom* shown = panel->ShownRoom()) out.value(shown->id);
+    else out.null();
+    out.key("shop").value(panel->ShopOffered());
+    text("spot", panel->SelectedSpot());
+    out.endObject();
+  } else {
+    out.null();
+  }
+  out.endObject();
+  return true;
+}
+
 }  // namespace FlatWiring

@@ -1,6 +1,8 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonWriter.h"
+
 class FlatDecor;
 
 // Connects the flat to the game: its rules from the "json" package, its panel and the board
@@ -17,5 +19,8 @@ FlatDecor* Decor();
 // spot, preview, notice, shop}}; null before the flat exists. `screen` is null while the flat
 // is not shown.
 nlohmann::ordered_json Dump();
+// The same section written straight as text, keys sorted; false (nothing written) before the
+// flat exists.
+bool Write(eng::JsonWriter& out);
 
 }  // namespace FlatWiring

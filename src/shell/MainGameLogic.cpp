@@ -11,6 +11,7 @@
 #include "board/GameDataInit.h"
 #include "common/FunManager.h"
 #include "common/JsonRead.h"
+#include "common/RuleRecords.h"
 #include "content/DataDownLoader.h"
 #include "content/DownloadObj.h"
 #include "content/MainRoot.h"
@@ -123,6 +124,8 @@ void MainGameLogic::FinishStartup() {
   // but did not grant is granted now.
   guarded("StoreData.StartUp", [] { StoreData::StartUp(); });
   guarded("ShopWiring.StartUp", [] { ShopWiring::StartUp(); });
+  // Every reader of the package's rule files has read them.
+  GlobalData::dropCommonJsonDocs();
   StartupTiming::MarkLoadFinish();
   if (auto* splash = dynamic_cast<SplashSceneState*>(m_sceneStateController->getState())) splash->loadFinish = true;
 }
@@ -141,11 +144,16 @@ void MainGameLogic::DownLoadADSConf() {
 
 void MainGameLogic::DownLoadFCM() {
   FCMObject fcm;
-  std::string text = GlobalData::getCommonJsonContent("merge_fcm.json");
-  if (!text.empty()) {
+  auto doc = GlobalData::keptCommonJsonDoc("merge_fcm.json");
+  std::string text = doc ? std::string() : GlobalData::getCommonJsonContent("merge_fcm.json");
+  if (doc || !text.empty()) {
     try {
-      eng::requireJsonDepth(text);
-      auto root = jsonread::Json::parse(text);
+      jsonread::Json parsed;
+      if (!doc) {
+        eng::requireJsonDepth(text);
+        parsed = jsonread::Json::parse(text);
+      }
+      const jsonread::Json& root = doc ? *doc : parsed;
       std::string versionKey = "version" + std::to_string(PlatformFun::GetVerCode());
       const jsonread::Json* ver = nullptr;
       if (root.contains(versionKey)) ver = &root[versionKey];
@@ -156,11 +164,12 @@ void MainGameLogic::DownLoadFCM() {
         if (ver->contains(channel)) ch = &(*ver)[channel];
         else if (ver->contains("moren")) ch = &(*ver)["moren"];
         if (ch && ch->is_object()) {
+          using rulerecords::kFcmChannel;
           // Each switch on its own: one unreadable member stays off without the others.
-          jsonread::member(*ch, "gradeLabelSwitch", fcm.gradeLabelSwitch, "merge_fcm.json");
-          jsonread::member(*ch, "organic", fcm.organic, "merge_fcm.json");
-          jsonread::member(*ch, "nonOrganic", fcm.nonOrganic, "merge_fcm.json");
-          jsonread::member(*ch, "holidaySwitch", fcm.holidaySwitch, "merge_fcm.json");
+          jsonread::member(*ch, kFcmChannel.integer("gradeLabelSwitch").name, fcm.gradeLabelSwitch, "merge_fcm.json");
+          jsonread::member(*ch, kFcmChannel.integer("organic").name, fcm.organic, "merge_fcm.json");
+          jsonread::member(*ch, kFcmChannel.integer("nonOrganic").name, fcm.nonOrganic, "merge_fcm.json");
+          jsonread::member(*ch, kFcmChannel.integer("holidaySwitch").name, fcm.holidaySwitch, "merge_fcm.json");
         }
       }
     } catch (const std::exception& e) {

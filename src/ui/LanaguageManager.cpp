@@ -6,6 +6,7 @@
 
 #include "common/GlobalData.h"
 #include "common/JsonRead.h"
+#include "common/RuleRecords.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Device.h"
 #include "engine/ui/Text.h"
@@ -28,12 +29,20 @@ void LanaguageManager::InitLanaguageSystem() {
   std::string file = systemLanguage + ".json";
   if (systemLanguage.empty() || !GlobalData::commonJson.count("json/" + file)) file = kFallbackFile;
   spdlog::info("LanaguageManager: language {} -> {}", systemLanguage, file);
+  if (auto doc = GlobalData::keptCommonJsonDoc(file)) {
+    ReadTexts(*doc);
+    return;
+  }
   const std::string text = GlobalData::getCommonJsonContent(file);
   if (!text.empty()) ParsingContent(text);
 }
 
 void LanaguageManager::ParsingContent(const std::string& data) {
-  nlohmann::json list = eng::parseOutsideJson<nlohmann::json>(data, "a language file");
+  ReadTexts(eng::parseOutsideJson<jsonread::Json>(data, "a language file"));
+}
+
+void LanaguageManager::ReadTexts(const jsonread::Json& list) {
+  using rulerecords::kText;
   if (!list.is_array()) {
     spdlog::error("LanaguageManager: a language file is not a JSON array; no texts loaded from it");
     return;
@@ -42,7 +51,8 @@ void LanaguageManager::ParsingContent(const std::string& data) {
   localizedText.reserve(localizedText.size() + list.size());
   for (const auto& e : list) {
     if (e.is_object())
-      localizedText.push_back({jsonread::textField(e, "id"), jsonread::textField(e, "content")});
+      localizedText.push_back(
+          {jsonread::textField(e, kText.text("id").name), jsonread::textField(e, kText.text("content").name)});
     else
       localizedText.push_back({});  // keeps the count in step with the file
   }

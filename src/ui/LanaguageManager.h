@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/scene/Node.h"
 
 namespace eng {
@@ -35,6 +37,8 @@ class LanaguageManager : public eng::Component {
   void InitLanaguageSystem();
   // Appends the entries of a language file's text.
   void ParsingContent(const std::string& data);
+  // The texts of a read language file, appended.
+  void ReadTexts(const nlohmann::ordered_json& list);
   // The text of the last entry with this key; the empty text when there is none.
   std::string GetLocalizedValue(const std::string& key) const;
   bool GetIsReady() const { return isReady; }

@@ -1,7 +1,7 @@
 // The dump line the QA driver answers, written straight from the game, against the plain
 // document's dump: at every frame of a new player's first minutes (boot, splash, the guide's
-// steps played by its hand, the panels they bring up), on a full board, and with texts that
-// need escapes. The game runs in this process as the headless desktop host runs it, in Chinese
+// steps played by its hand, the panels they bring up), on a full board, with texts that need
+// escapes and with the flat's screen up. The game runs in this process as the headless desktop host runs it, in Chinese
 // at 720 x 1280 (cell centres off the whole numbers); it is started once a process, and each
 // test brings it to the board first.
 #include <gtest/gtest.h>
@@ -181,7 +181,7 @@ TEST(GameDumpText, EveryFrameOfTheGuideAsTheDocumentDumps) {
   EXPECT_GT(game.host->seen.size(), 30u);
 }
 
-TEST(GameDumpText, FullBoardAndChineseTextsWithEscapes) {
+TEST(GameDumpText, FullBoardTextsWithEscapesAndTheFlat) {
   Game& game = Game::get();
   game.run(R"({"op":"until","state":"MainSceneState","timeout":20})");
   game.run(R"({"op":"wait","seconds":1})");
@@ -212,6 +212,13 @@ TEST(GameDumpText, FullBoardAndChineseTextsWithEscapes) {
       << "the guide does not speak Chinese: " << said;
   game.followGuide(0.3);
   game.expectSame("the guide after the texts");
+
+  UIPanel* flat = UIMgr::Instance ? UIMgr::Instance->getPanel("FlatPanel") : nullptr;
+  ASSERT_TRUE(flat);
+  UIMgr::Instance->ShowPanel(flat);
+  game.run(R"({"op":"frames","n":40})");
+  EXPECT_TRUE(json(GameBoot::Dump())["flat"]["screen"].is_object());
+  game.expectSame("the flat's screen");
   EXPECT_GT(game.host->checked, 100);
 }
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/core/JsonWriter.h"
 
@@ -57,6 +58,19 @@ TEST(JsonWriter, NumbersAsTheLibraryFormatsThem) {
       std::nan(""), std::numeric_limits<double>::infinity(), true, false, nullptr,
   };
   for (const ordered_json& n : cases) EXPECT_EQ(written(n), reference(n)) << n;
+}
+
+TEST(JsonWriter, WholeNumbersHeldAsFloats) {
+  std::mt19937_64 rng(3);
+  std::vector<double> cases = {1.0, -1.0, 10.0, 1000.0, -1000.0, 1e14, 999999999999999.0, 1e15, -1e15,
+                               1e15 + 2, 123456789012345.0, 4503599627370496.0, 9007199254740993.0};
+  for (int i = -3000; i <= 3000; ++i) cases.push_back(i);
+  for (int i = 0; i < 3000; ++i) {
+    const int digits = static_cast<int>(rng() % 17);
+    cases.push_back(std::trunc(static_cast<double>(rng() % 1000000000000000000ULL) / std::pow(10.0, 18 - digits)));
+    cases.push_back(static_cast<double>(static_cast<float>(static_cast<int32_t>(rng() % 4000000) - 2000000)));
+  }
+  for (double d : cases) ASSERT_EQ(written(d), reference(d)) << d;
 }
 
 // Random documents: nested objects with keys in any order (shared prefixes, bytes above 0x7F),
