@@ -272,8 +272,10 @@ class WebGame:
         (xy,) = self.client([p])
         if os.environ.get("WEB_TRACE"):
             print("tap", p, xy, flush=True)
+        # A finger's tap lasts a moment of real time, not a frame: a frame of a loaded machine
+        # lasts up to a third of a second, and two of them would make the press a long one.
         self.touch("touchStart", xy)
-        self.next_frame()
+        time.sleep(0.05)
         self.touch("touchEnd", None)
         self.settle()
 
