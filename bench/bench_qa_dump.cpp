@@ -3,8 +3,6 @@
 // table written alone (what a section costs of the line).
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 
@@ -32,7 +30,7 @@ struct Board {
  private:
   static Board start() {
     Board b;
-    const fs::path data = fs::path(PETALUNE_BINARY_DIR) / "bench-tmp" / ("qa_dump_" + std::to_string(::getpid()));
+    const fs::path data = fs::path(PETALUNE_BINARY_DIR) / "bench-tmp" / "qa_dump" / "data";
     fs::remove_all(data);
     eng::AppOptions opt;
     opt.title = "Petalune";
