@@ -1,6 +1,7 @@
 #include "engine/platform/FileBatch.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,9 +54,28 @@ bool syncAll(const std::vector<std::string>& paths, bool directories) {
 FileBatch::~FileBatch() { abandon(); }
 
 bool FileBatch::open(std::string_view pathIn, std::string* error) {
-  static std::atomic<unsigned> counter{0};
+  if (!endCurrent(error)) return false;
+  return makeTemporary(Files::stripFileScheme(pathIn), error);
+}
+
+bool FileBatch::open(std::string_view pathIn, uint64_t size, std::string* error) {
   if (!endCurrent(error)) return false;
   const std::string path = Files::stripFileScheme(pathIn);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == size) {
+    same_ = fd;
+    matched_ = 0;
+    size_ = size;
+    samePath_ = path;
+    return true;
+  }
+  if (fd >= 0) ::close(fd);
+  return makeTemporary(path, error);
+}
+
+bool FileBatch::makeTemporary(const std::string& path, std::string* error) {
+  static std::atomic<unsigned> counter{0};
   const fs::path target(path);
   if (target.filename().empty()) {
     setError(error, "not a file path: " + path);
@@ -84,7 +104,50 @@ bool FileBatch::open(std::string_view pathIn, std::string* error) {
   return true;
 }
 
+// The file there stopped matching after `matched_` bytes: the new one is written after all,
+// starting with those bytes, taken from the file there.
+bool FileBatch::diverge(std::string* error) {
+  const int from = same_;
+  same_ = -1;
+  const bool made = makeTemporary(samePath_, error);
+  buf_.resize(size_t(std::min<uint64_t>(matched_, 1u << 20)));
+  for (uint64_t at = 0; made && at < matched_;) {
+    const size_t want = size_t(std::min<uint64_t>(buf_.size(), matched_ - at));
+    const ssize_t n = ::pread(from, buf_.data(), want, off_t(at));
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      ::close(from);
+      setError(error, "cannot read " + samePath_);
+      dropCurrent();
+      return false;
+    }
+    at += uint64_t(n);
+    if (!append(std::string_view(buf_.data(), size_t(n)), error)) {
+      ::close(from);
+      return false;
+    }
+  }
+  ::close(from);
+  return made;
+}
+
 bool FileBatch::append(std::string_view bytes, std::string* error) {
+  if (same_ >= 0) {
+    // Compared, not written, while it matches.
+    buf_.resize(std::max(buf_.size(), bytes.size()));
+    size_t got = 0;
+    while (got < bytes.size() && matched_ + bytes.size() <= size_) {
+      const ssize_t n = ::pread(same_, buf_.data() + got, bytes.size() - got, off_t(matched_ + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    if (got == bytes.size() && std::memcmp(buf_.data(), bytes.data(), got) == 0) {
+      matched_ += got;
+      return true;
+    }
+    if (!diverge(error)) return false;
+  }
   if (fd_ < 0) {
     setError(error, "no file is open");
     return false;
@@ -103,6 +166,16 @@ bool FileBatch::append(std::string_view bytes, std::string* error) {
 }
 
 bool FileBatch::endCurrent(std::string* error) {
+  if (same_ >= 0) {
+    char extra;
+    // All of it matched and the file holds no more: it stays as it is.
+    if (matched_ == size_ && ::pread(same_, &extra, 1, off_t(size_)) == 0) {
+      ::close(same_);
+      same_ = -1;
+      return true;
+    }
+    if (!diverge(error)) return false;
+  }
   if (fd_ < 0) return true;
   const int fd = fd_;
   fd_ = -1;
@@ -151,7 +224,8 @@ std::vector<std::pair<std::string, std::string>> FileBatch::commit() {
 
 void FileBatch::abandon() {
   if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (same_ >= 0) ::close(same_);
+  fd_ = same_ = -1;
   for (const auto& f : files_) ::unlink(f.temp.c_str());
   files_.clear();
   // Deepest first; a folder is removed only when empty.

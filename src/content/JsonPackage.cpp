@@ -119,7 +119,7 @@ class PackageFiles : public pkgfmt::BodyReader {
     info_.size = static_cast<int32_t>(count);
   }
 
-  void entry(size_t, std::string_view name, uint64_t) override {
+  void entry(size_t, std::string_view name, uint64_t size) override {
     writing_ = false;
     if (!seen_.emplace(name).second) {
       later_.push_back(fmt::format("package \"{}\": entry \"{}\" appears again; the repeat is skipped", filename_, name));
@@ -139,7 +139,8 @@ class PackageFiles : public pkgfmt::BodyReader {
     const std::string path = root_ + "/" + std::string(name);
     std::string err;
     // Any other failure (a full disk) may pass: without the marker the next start tries again.
-    writing_ = batch_.open(path, &err);
+    // A file that already holds the entry is left as it is.
+    writing_ = batch_.open(path, size, &err);
     if (!writing_) fail(path, err);
   }
 

@@ -1,5 +1,6 @@
 // Decoding packages into texts and files, the offline package loads and the download queue.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -187,6 +188,15 @@ TEST_F(PackageLoad, APackageFileUnpacksAsItDecodesAndACutOneWritesNothing) {
   size_t files = 0;
   for (const auto& f : fs::recursive_directory_iterator(data / "pics")) files += f.is_regular_file();
   EXPECT_EQ(files, 2u) << "a temporary was left behind";
+
+  // Unpacked again over itself: the files that hold their bytes are not written again.
+  struct stat before {};
+  ASSERT_EQ(::stat((data / "pics/large.bin").c_str(), &before), 0);
+  ASSERT_TRUE(JsonPackage::UnpackPackage(file, "game", {}, &err)) << err;
+  struct stat after {};
+  ASSERT_EQ(::stat((data / "pics/large.bin").c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(readFile(data / "pics/large.bin"), large);
 }
 
 TEST_F(PackageLoad, ProcessPkgPublishesOnlyJsonNamesAndKeepsTheFirstCopy) {

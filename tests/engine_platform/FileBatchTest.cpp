@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,31 @@ TEST(FileBatch, AbandonedBatchLeavesNothingAndFailuresAreNamed) {
   EXPECT_EQ(failed[0].first, dir / "taken");
   EXPECT_EQ(eng::Files::readText(dir / "fine.bin"), "f");
   EXPECT_EQ(everything(dir.path), (std::vector<std::string>{"fine.bin", "taken", "there"}));
+}
+
+// Given the size, a file that already holds the bytes is left alone (same inode); one that
+// matches for a while and then differs, or holds more, gets the new bytes.
+TEST(FileBatch, AFileThatAlreadyHoldsTheBytesIsLeftAlone) {
+  TempDir dir;
+  auto inode = [](const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  eng::Files::writeAtomic(dir / "same.bin", "abcdef");
+  eng::Files::writeAtomic(dir / "late.bin", "abcdeX");
+  eng::Files::writeAtomic(dir / "first.bin", "Xbcdef");
+  eng::Files::writeAtomic(dir / "longer.bin", "abcdefg");
+  const ino_t same = inode(dir / "same.bin");
+  eng::FileBatch batch;
+  for (const char* name : {"same.bin", "late.bin", "first.bin", "longer.bin", "new.bin"}) {
+    ASSERT_TRUE(batch.open(dir / name, 6)) << name;
+    for (const char* piece : {"ab", "cd", "ef"}) ASSERT_TRUE(batch.append(piece)) << name;
+  }
+  EXPECT_TRUE(batch.commit().empty());
+  for (const char* name : {"same.bin", "late.bin", "first.bin", "longer.bin", "new.bin"})
+    EXPECT_EQ(eng::Files::readText(dir / name), "abcdef") << name;
+  EXPECT_EQ(inode(dir / "same.bin"), same) << "an unchanged file was written again";
+  EXPECT_EQ(everything(dir.path), (std::vector<std::string>{"first.bin", "late.bin", "longer.bin", "new.bin", "same.bin"}));
 }
 
 }  // namespace
