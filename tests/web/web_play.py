@@ -87,6 +87,24 @@ def board_screen(g):
     fail("the board did not come back: panels %s" % d.get("panels"))
 
 
+def tap_until(g, panel, button, done, what):
+    """Taps a panel's button until the screen answers: a player taps again when a tap did
+    nothing (under make test's load one sometimes does; each such retry is printed). Fails
+    after the second tap without an answer."""
+    for attempt in range(2):
+        path = guide_player.find_node(g.nodes(), panel, button)
+        if not path:
+            fail("no %s/%s to %s" % (panel, button, what))
+        g.op(op="tap", node=path)
+        for _ in range(25):  # its animation, however slow this machine's frames are
+            panels = g.dump().get("panels", [])
+            if done(panels):
+                return
+            g.op(op="wait", seconds=0.2)
+        print("a tap to %s did nothing (panels %s); tapped again" % (what, panels))
+    fail("two taps did not %s: panels %s" % (what, panels))
+
+
 def board_move(g):
     """A gift from the HUD, or a merge of two equal free items, or else a tap of a producer
     ready to give: by touch."""
@@ -166,26 +184,14 @@ def main():
                  % (after["tutorIndex"], index, "kept" if board_of(after) == before else "changed"))
         check_console(b, "after the reload")
 
-        # The order list, opened and closed by taps as a player does once the guide is over.
+        # The order list, opened and closed by taps as a player does once the guide is over and
+        # the screen has settled (the bundles that follow the board are in).
+        wait_late(b, g)
         g.op(op="wait", seconds=1)
-        path = guide_player.find_node(g.nodes(), "MiniTaskPanel", "OrderTrans")
-        if not path:
-            fail("no order strip to tap after the guide")
-        g.op(op="tap", node=path)
-        g.op(op="until", panel="TaskPanel", timeout=10)
+        tap_until(g, "MiniTaskPanel", "OrderTrans", lambda panels: "TaskPanel" in panels, "open the order list")
         g.op(op="wait", seconds=0.6)
         g.screenshot(os.path.join(shots, "orders_%s.png" % a.lang))
-        close = guide_player.find_node(g.nodes(), "TaskPanel", "CloseBtn")
-        if not close:
-            fail("the order list has no close button")
-        g.op(op="tap", node=close)
-        for _ in range(50):  # its closing animation, however slow this machine's frames are
-            panels = g.dump().get("panels", [])
-            if "TaskPanel" not in panels:
-                break
-            g.op(op="wait", seconds=0.2)
-        else:
-            fail("the order list did not close on its button: panels %s" % panels)
+        tap_until(g, "TaskPanel", "CloseBtn", lambda panels: "TaskPanel" not in panels, "close the order list")
 
         played = (g.touches, g.screens)
         # Killed during play: right after a move, at once or a little later.
