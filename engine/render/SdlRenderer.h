@@ -190,9 +190,6 @@ class SdlWindowRenderer final : public SdlRendererBase {
   bool savePng(const std::string& path) override;
   // True when frames go straight into the window's surface, with no offscreen target.
   bool drawsToWindow() const { return drawsToWindow_; }
-  // The frame target and a software window's surface hold the last frame; a graphics card's
-  // window buffer does not once it has been shown (a browser's canvas is cleared after each).
-  bool keepsFrame() const override { return renderer_ != nullptr && keepsPixels_; }
 
  private:
   // Makes the frame target ready; false when there is none.
@@ -204,7 +201,6 @@ class SdlWindowRenderer final : public SdlRendererBase {
   SDL_Texture* target_ = nullptr;  // none when drawing straight into the window's surface
   int targetW_ = 0, targetH_ = 0;
   bool drawsToWindow_ = false;
-  bool keepsPixels_ = false;
   bool framed_ = false;  // a frame has been drawn to save
 };
 
