@@ -7,7 +7,9 @@ set -euo pipefail
 out=$(realpath -m "$1")
 jobs=${2:-4}
 here=$(cd "$(dirname "$0")" && pwd)
-recipe=$( (cat "$0" "$here/emulator.sh"; emcc --version | head -1) | sha256sum | cut -c1-16)
+# The whole version text is read: a reader that stops early (head) makes emcc fail on a broken pipe.
+emver=$(emcc --version)
+recipe=$( (cat "$0" "$here/emulator.sh"; printf '%s\n' "${emver%%$'\n'*}") | sha256sum | cut -c1-16)
 if [ -f "$out/stamp" ] && [ "$(cat "$out/stamp")" = "$recipe" ]; then exit 0; fi
 
 # The Debian source packages, the libraries they give and the archive names.
