@@ -112,6 +112,15 @@ void MainSceneState::EndBoard() {
 // Its last step is still to come (or on screen) after the script calls itself finished.
 bool MainSceneState::GuideRunning() const { return guide_ && (!guide_->tutorFinish || guide_->needShowTutor); }
 
+bool MainSceneState::GuideHasScreen() {
+  if (TutorMgr::instance && TutorMgr::instance->shownStep != 0) return true;
+  auto* logic = MainGameLogic::instance;
+  auto* state = logic && logic->m_sceneStateController
+                    ? dynamic_cast<MainSceneState*>(logic->m_sceneStateController->getState())
+                    : nullptr;
+  return state && state->GuideRunning();
+}
+
 void MainSceneState::StateUpdate() {
   if (guide_) guide_->StateUpdate();
   ShopWiring::Tick(eng::frameTime().deltaTime);
