@@ -16,7 +16,7 @@ pkgs=(
 )
 updated=0
 if [ "${1:-}" = web ]; then
-  pkgs+=(emscripten dpkg-dev tcl chromium chromium-driver python3-selenium libharfbuzz-bin)
+  pkgs+=(emscripten dpkg-dev tcl chromium chromium-driver python3-selenium libharfbuzz-bin optipng)
   # apt-get source needs deb-src lines: the same archives and suites as Debian's deb lines.
   if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
     echo "Adding deb-src lines for Debian's source packages"

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/core/LateFiles.h"
 #include "engine/platform/Files.h"
 #include "engine/render/Picture.h"
 
@@ -37,7 +38,8 @@ std::optional<std::string> Resources::resolve(std::string_view path,
   for (std::string_view ext : extensions) {
     std::string candidate = (fs::path(root_) / std::string(path)).string();
     candidate += ext;
-    if (Files::isFile(candidate)) return candidate;
+    // A late file is named before it is there: its consumer waits for it.
+    if (Files::isFile(candidate) || LateFiles::pending(candidate)) return candidate;
   }
   return std::nullopt;
 }

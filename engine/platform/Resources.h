@@ -23,8 +23,9 @@ class Resources {
   // Whether the path stays inside the folder.
   static bool isSafePath(std::string_view path);
 
-  // The file for path + the first extension that exists (an empty extension is the bare name);
-  // nothing when none exists or the path is refused.
+  // The file for path + the first extension that exists (an empty extension is the bare name)
+  // or that is a late file still to come (LateFiles); nothing when none exists or the path is
+  // refused.
   std::optional<std::string> resolve(std::string_view path, std::initializer_list<std::string_view> extensions) const;
   // A text resource: path + ".json", ".txt", then the bare name.
   std::optional<std::string> loadText(std::string_view path) const;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/LateFiles.h"
+
 namespace eng {
 
 namespace {
@@ -46,8 +48,24 @@ Picture::Picture(SDL_Surface* surface, std::string name) : name_(std::move(name)
 Picture::Picture(std::string file, int w, int h)
     : file_(file), w_(w), h_(h), name_(std::move(file)), id_(g_nextPictureId++) {}
 
+uint64_t Picture::version() const {
+  if (late_ && lateSeen_ != LateFiles::generation()) {
+    lateSeen_ = LateFiles::generation();
+    if (!LateFiles::pending(file_)) {
+      late_ = false;
+      ++version_;
+    }
+  }
+  return version_;
+}
+
 SDL_Surface* Picture::surface() const {
   if (surface_ || file_.empty() || decodeFailed_) return surface_;
+  if (late_ && LateFiles::pending(file_)) {
+    // Not here yet: nothing to draw, and the bundle that brings it is wanted now.
+    LateFiles::request(file_);
+    return nullptr;
+  }
   SDL_Surface* s = IMG_Load(file_.c_str());
   if (s && s->format->format != SDL_PIXELFORMAT_RGBA32) {
     SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
@@ -80,7 +98,7 @@ Picture::~Picture() {
 }
 
 bool Picture::opaque() const {
-  if (opaqueVersion_ == version_) return opaque_;
+  if (opaqueVersion_ == version()) return opaque_;
   opaqueVersion_ = version_;
   opaque_ = false;
   SDL_Surface* s = surface();
@@ -136,6 +154,13 @@ bool pngHeaderSize(const std::string& path, int& w, int& h) {
 
 std::shared_ptr<Picture> Picture::fromFile(const std::string& path) {
   if (int w = 0, h = 0; pngHeaderSize(path, w, h)) return std::make_shared<Picture>(path, w, h);
+  if (const LateFiles::Entry* e = LateFiles::find(path);
+      e && LateFiles::pending(path) && e->width > 0 && e->height > 0) {
+    auto p = std::make_shared<Picture>(path, e->width, e->height);
+    p->late_ = true;
+    p->lateSeen_ = LateFiles::generation();
+    return p;
+  }
   SDL_Surface* s = IMG_Load(path.c_str());
   if (!s) {
     spdlog::error("picture {} could not be loaded: {}", path, IMG_GetError());

@@ -34,8 +34,9 @@ class Picture {
   void releasePixels() const;
   const std::string& name() const { return name_; }
   uint64_t id() const { return id_; }
-  // Bumped by markChanged() after the pixels were edited in place, so renderers re-upload.
-  uint64_t version() const { return version_; }
+  // Bumped by markChanged() after the pixels were edited in place, so renderers re-upload;
+  // also when the file of a late picture arrives (drawn as nothing until then).
+  uint64_t version() const;
   // Edited pixels are no longer those of the file, so they are kept from then on.
   void markChanged() {
     ++version_;
@@ -60,10 +61,13 @@ class Picture {
   mutable SDL_Surface* surface_ = nullptr;
   std::string file_;  // where the pixels can be read again; empty: only in memory
   mutable bool decodeFailed_ = false;
+  // The file is still to come (LateFiles); checked again when the generation moves.
+  mutable bool late_ = false;
+  mutable uint64_t lateSeen_ = 0;
+  mutable uint64_t version_ = 0;
   int w_ = 0, h_ = 0;
   std::string name_;
   uint64_t id_;
-  uint64_t version_ = 0;
   mutable uint64_t opaqueVersion_ = ~uint64_t(0);
   mutable bool opaque_ = false;
 };

@@ -20,12 +20,14 @@
 #include "engine/audio/SdlMixerAudio.h"
 #include "engine/audio/SilentAudio.h"
 #include "engine/core/FrameTime.h"
+#include "engine/core/LateFiles.h"
 #include "engine/core/Log.h"
 #include "engine/core/Services.h"
 #include "engine/input/Input.h"
 #include "engine/platform/DesktopDevice.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Http.h"
+#include "engine/platform/LateFetch.h"
 #include "engine/platform/Resources.h"
 #include "engine/platform/DataFolderLock.h"
 #include "engine/platform/SqliteSettingsStore.h"
@@ -145,6 +147,9 @@ bool App::init(std::string* error) {
   files_ = std::make_unique<Files>(options_.dataDir, options_.packagedDir);
   http_ = std::make_unique<Http>();
   resources_ = std::make_unique<Resources>(options_.assetsDir);
+  // A page ships only its first screens' files; the list names what comes later.
+  LateFiles::readList(options_.assetsDir + "/late-files.txt", options_.assetsDir);
+  installLateFetcher(options_.assetsDir);
   Fonts::setDefaultFile(options_.assetsDir + "/fonts/wqy-microhei.ttc");
   if (!options_.headless) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

@@ -5,19 +5,33 @@
 #include <spdlog/spdlog.h>
 
 #include <cmath>
+#include <deque>
 #include <fstream>
 #include <iterator>
+
+#include "engine/core/LateFiles.h"
 
 namespace eng {
 
 namespace {
 
-struct FontState {
-  std::string configured;
+// One font file of the chain, opened into memory once.
+struct Face {
+  std::string path;
   std::vector<char> bytes;
   TTF_Font* font = nullptr;
   bool failed = false;
   int size = 0, style = -1, outline = -1;
+};
+
+struct FontState {
+  std::string configured;
+  // The default file (or its stand-in while it is late), then the fallbacks in order.
+  std::deque<Face> faces;  // a face's font reads its bytes in place: they never move
+  bool built = false;
+  bool failed = false;
+  uint64_t generation = 1;
+  uint64_t lateSeen = 0;
 };
 
 FontState& state() {
@@ -30,34 +44,65 @@ bool fileReadable(const std::string& p) {
   return f.good();
 }
 
-bool openFont(FontState& s) {
-  if (s.font) return true;
+void closeFace(Face& f) {
+  if (f.font) TTF_CloseFont(f.font);
+  f.font = nullptr;
+  f.bytes.clear();
+}
+
+// Opens a face whose file is here; a late one waits (no error) until it arrives.
+bool openFace(Face& f) {
+  if (f.font) return true;
+  if (f.failed || LateFiles::pending(f.path)) return false;
+  std::ifstream in(f.path, std::ios::binary);
+  if (f.path.empty() || !in) {
+    spdlog::error("font file {} could not be read; texts will not be drawn", f.path);
+    f.failed = true;
+    return false;
+  }
+  f.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  SDL_RWops* rw = SDL_RWFromConstMem(f.bytes.data(), int(f.bytes.size()));
+  f.font = rw ? TTF_OpenFontRW(rw, 1, 32) : nullptr;
+  if (!f.font) {
+    spdlog::error("font file {} could not be opened: {}", f.path, TTF_GetError());
+    f.bytes.clear();
+    f.failed = true;
+    return false;
+  }
+  f.size = 32;
+  f.style = TTF_STYLE_NORMAL;
+  f.outline = 0;
+  ++state().generation;
+  return true;
+}
+
+// Makes the chain and opens what can be opened now; false when the first face cannot be.
+bool openFonts(FontState& s) {
   if (s.failed) return false;
   if (!TTF_WasInit() && TTF_Init() != 0) {
     spdlog::error("text drawing unavailable: {}", TTF_GetError());
     s.failed = true;
     return false;
   }
-  std::string path = Fonts::defaultFile();
-  std::ifstream in(path, std::ios::binary);
-  if (path.empty() || !in) {
-    spdlog::error("font file {} could not be read; texts will not be drawn", path);
+  if (!s.built) {
+    s.built = true;
+    std::string path = Fonts::defaultFile();
+    const LateFiles::Entry* late = LateFiles::find(path);
+    if (late && LateFiles::pending(path) && !late->standIn.empty()) {
+      // Its stand-in draws until the whole file is here, which then fills in what it lacks.
+      s.faces.emplace_back().path = late->standIn;
+      s.faces.emplace_back().path = path;
+    } else {
+      s.faces.emplace_back().path = path;
+    }
+  }
+  bool first = openFace(s.faces.front());
+  if (!first && s.faces.front().failed) {
     s.failed = true;
     return false;
   }
-  s.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  SDL_RWops* rw = SDL_RWFromConstMem(s.bytes.data(), int(s.bytes.size()));
-  s.font = rw ? TTF_OpenFontRW(rw, 1, 32) : nullptr;
-  if (!s.font) {
-    spdlog::error("font file {} could not be opened: {}", path, TTF_GetError());
-    s.bytes.clear();
-    s.failed = true;
-    return false;
-  }
-  s.size = 32;
-  s.style = TTF_STYLE_NORMAL;
-  s.outline = 0;
-  return true;
+  for (size_t i = 1; i < s.faces.size(); ++i) openFace(s.faces[i]);
+  return first;
 }
 
 // --- UTF-8 helpers
@@ -164,33 +209,92 @@ std::string Fonts::defaultFile() {
   return "assets/fonts/wqy-microhei.ttc";
 }
 
-TTF_Font* Fonts::use(int pixelSize, bool bold, int outlinePx) {
+void Fonts::addFallbackFile(std::string path) {
   auto& s = state();
-  if (!openFont(s)) return nullptr;
+  openFonts(s);
+  for (const Face& f : s.faces)
+    if (f.path == path) return;
+  s.faces.emplace_back().path = std::move(path);
+  openFace(s.faces.back());
+  ++s.generation;
+}
+
+int Fonts::faceFor(const std::string& text) {
+  auto& s = state();
+  if (!openFonts(s) || s.faces.size() < 2) return 0;
+  std::vector<uint32_t> lacking;
+  for (size_t i = 0; i < text.size();) {
+    uint32_t cp;
+    i += codepointAt(text, i, cp);
+    if (cp <= ' ' || cp == 0x3000 || cp == 0x7f) continue;
+    if (!TTF_GlyphIsProvided32(s.faces.front().font, cp)) lacking.push_back(cp);
+  }
+  if (lacking.empty()) return 0;
+  for (size_t i = 1; i < s.faces.size(); ++i) {
+    Face& f = s.faces[i];
+    if (!f.font) {
+      // Still to come: wanted now, and this text is drawn again when it is here.
+      if (!f.failed) LateFiles::request(f.path);
+      continue;
+    }
+    bool all = true;
+    for (uint32_t cp : lacking)
+      if (!TTF_GlyphIsProvided32(f.font, cp)) {
+        all = false;
+        break;
+      }
+    if (all) return int(i);
+  }
+  return 0;
+}
+
+void Fonts::wantAllGlyphs() {
+  auto& s = state();
+  if (!openFonts(s)) return;
+  for (const Face& f : s.faces)
+    if (!f.font && !f.failed) LateFiles::request(f.path);
+}
+
+uint64_t Fonts::generation() {
+  auto& s = state();
+  // A late face that has arrived is opened here, so callers see the new generation.
+  if (s.built && s.lateSeen != LateFiles::generation()) {
+    s.lateSeen = LateFiles::generation();
+    openFonts(s);
+  }
+  return s.generation;
+}
+
+TTF_Font* Fonts::use(int pixelSize, bool bold, int outlinePx, int face) {
+  auto& s = state();
+  if (!openFonts(s)) return nullptr;
+  if (face < 0 || size_t(face) >= s.faces.size() || !s.faces[size_t(face)].font) face = 0;
+  Face& f = s.faces[size_t(face)];
   pixelSize = std::clamp(pixelSize, 1, 1000);
-  if (pixelSize != s.size) {
-    TTF_SetFontSize(s.font, pixelSize);
-    s.size = pixelSize;
+  if (pixelSize != f.size) {
+    TTF_SetFontSize(f.font, pixelSize);
+    f.size = pixelSize;
   }
   int style = bold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL;
-  if (style != s.style) {
-    TTF_SetFontStyle(s.font, style);
-    s.style = style;
+  if (style != f.style) {
+    TTF_SetFontStyle(f.font, style);
+    f.style = style;
   }
   outlinePx = std::max(0, outlinePx);
-  if (outlinePx != s.outline) {
-    TTF_SetFontOutline(s.font, outlinePx);
-    s.outline = outlinePx;
+  if (outlinePx != f.outline) {
+    TTF_SetFontOutline(f.font, outlinePx);
+    f.outline = outlinePx;
   }
-  return s.font;
+  return f.font;
 }
 
 void Fonts::shutdown() {
   auto& s = state();
-  if (s.font) TTF_CloseFont(s.font);
-  s.font = nullptr;
-  s.bytes.clear();
+  for (Face& f : s.faces) closeFace(f);
+  s.faces.clear();
+  s.built = false;
   s.failed = false;
+  ++s.generation;
 }
 
 TextLines breakLines(TTF_Font* font, const std::string& text, int maxW, float lineSpacing) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/Services.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/Text.h"
 
 namespace eng {
@@ -94,6 +95,8 @@ void InputField::focus() {
   focused_ = true;
   g_focused = this;
   if (Input* in = services().input) in->setTextFocus(this);
+  // A player may type any glyph: fonts still to come are wanted now.
+  Fonts::wantAllGlyphs();
   // Tools that type through the window wait for this before the first key.
   spdlog::debug("text field {} has the keyboard focus", node() ? node()->name() : std::string());
   refresh();

@@ -40,9 +40,19 @@ Vec2 Text::preferredSize() const {
   return preferredSize(w);
 }
 
+int Text::face() {
+  const uint64_t g = Fonts::generation();
+  if (g != faceGeneration_ || text_ != faceText_) {
+    faceGeneration_ = g;
+    faceText_ = text_;
+    face_ = Fonts::faceFor(text_);
+  }
+  return face_;
+}
+
 Vec2 Text::preferredSize(float maxWidth) const {
   if (text_.empty()) return {};
-  TTF_Font* f = Fonts::use(int(std::lround(fontSize)), bold, 0);
+  TTF_Font* f = Fonts::use(int(std::lround(fontSize)), bold, 0, Fonts::faceFor(text_));
   if (!f) return {};
   TextLines tl = breakLines(f, text_, maxWidth > 0 ? int(std::floor(maxWidth)) : 0, lineSpacing);
   float o = outline ? 2 * outlineWidth : 0;
@@ -56,7 +66,7 @@ void Text::rebuild(const Key& want, int minPixelSize) {
   int px = want.pixelSize;
   renderedPx_ = px;
   if (want.text.empty()) return;
-  TTF_Font* f = Fonts::use(px, want.bold, 0);
+  TTF_Font* f = Fonts::use(px, want.bold, 0, want.face);
   if (!f) return;
   TextLines tl = breakLines(f, want.text, want.wrapPx, want.lineSpacing);
   if (want.bestFit && want.wrapPx > 0) {
@@ -69,7 +79,7 @@ void Text::rebuild(const Key& want, int minPixelSize) {
       int best = lo;
       while (lo <= hi) {
         int mid = (lo + hi) / 2;
-        if (fits(breakLines(Fonts::use(mid, want.bold, 0), want.text, want.wrapPx, want.lineSpacing))) {
+        if (fits(breakLines(Fonts::use(mid, want.bold, 0, want.face), want.text, want.wrapPx, want.lineSpacing))) {
           best = mid;
           lo = mid + 1;
         } else {
@@ -77,7 +87,7 @@ void Text::rebuild(const Key& want, int minPixelSize) {
         }
       }
       px = best;
-      f = Fonts::use(px, want.bold, 0);
+      f = Fonts::use(px, want.bold, 0, want.face);
       tl = breakLines(f, want.text, want.wrapPx, want.lineSpacing);
     }
   }
@@ -96,7 +106,7 @@ void Text::rebuild(const Key& want, int minPixelSize) {
     int x = want.align == int(HAlign::Left) ? 0 : want.align == int(HAlign::Center) ? (tl.width - lw) / 2 : tl.width - lw;
     int y = int(i) * tl.lineHeight;
     if (outlined) {
-      SDL_Surface* back = renderLine(Fonts::use(px, want.bold, o), tl.lines[i], edge);
+      SDL_Surface* back = renderLine(Fonts::use(px, want.bold, o, want.face), tl.lines[i], edge);
       if (back) {
         SDL_SetSurfaceBlendMode(back, SDL_BLENDMODE_BLEND);
         SDL_Rect r{x, y, back->w, back->h};
@@ -104,7 +114,7 @@ void Text::rebuild(const Key& want, int minPixelSize) {
         SDL_FreeSurface(back);
       }
     }
-    SDL_Surface* front = renderLine(Fonts::use(px, want.bold, 0), tl.lines[i], fill);
+    SDL_Surface* front = renderLine(Fonts::use(px, want.bold, 0, want.face), tl.lines[i], fill);
     if (front) {
       // Onto the empty picture copy straight; over an outline blend.
       SDL_SetSurfaceBlendMode(front, outlined ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
@@ -132,6 +142,7 @@ void Text::draw(const DrawContext& ctx) {
   want.bold = bold;
   want.align = int(alignment);
   want.lineSpacing = lineSpacing;
+  want.face = face();
   if (outline) {
     want.fillRgb = rgbOf(color);
     want.outlineRgb = rgbOf(outlineColor);

@@ -53,14 +53,21 @@ class Text : public Graphic {
     int pixelSize = 0, wrapPx = 0, fitHeightPx = 0, outlinePx = 0;
     bool bold = false, bestFit = false;
     int align = 0;
+    int face = 0;  // of Fonts::faceFor
     float lineSpacing = 1;
     uint32_t fillRgb = 0, outlineRgb = 0;  // only when outlined (otherwise tinted)
     bool operator==(const Key&) const = default;
   };
   void rebuild(const Key& want, int minPixelSize);
 
+  // The face for text_, picked again when the text or the font chain changes.
+  int face();
+
   std::string text_;
   Key key_;
+  std::string faceText_;
+  uint64_t faceGeneration_ = 0;
+  int face_ = 0;
   std::shared_ptr<Picture> picture_;
   int renderedPx_ = 0;
   int rebuilds_ = 0;

@@ -7,6 +7,7 @@
 #include "common/PlayerSaving.h"
 #include "content/CommonUtil.h"
 #include "engine/core/FrameTime.h"
+#include "engine/core/LateFiles.h"
 #include "engine/core/Services.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneManager.h"
@@ -65,6 +66,8 @@ void MainSceneState::StateBegin() {
   if (!guide_->Begin()) OpenTipsBarAndStrip();
   StartBoard();
   ShopWiring::OnBoardScreen();
+  // The board is up: what the other screens show (and the whole font) comes behind it.
+  eng::LateFiles::requestAll();
 }
 
 void MainSceneState::StartBoard() {

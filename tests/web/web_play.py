@@ -2,6 +2,7 @@
 """A new player on a phone's browser: the guide's first steps by touch at the guide's own
 positions, a reload that keeps the progress, then the browser killed right after moves of the
 board, each restart finding the last move wholly there or wholly absent. No error on the console.
+The first load (before the board) stays within 4 MB as sent; the bundles that follow it arrive.
 
   web_play.py REPO SITE WORK [--lang en-US|zh-CN] [--shots DIR] [--kills N]
 """
@@ -20,6 +21,37 @@ from web_game import Browser, Site, WebGame, fail, new_profile  # noqa: E402
 
 GAME_LANG = {"en-US": ("English", "English.json"), "zh-CN": ("ChineseSimplified", "ChineseSimplified.json")}
 STOP_AT = 3  # steps 1 and 2: taps on the gift, then on the producer
+FIRST_LOAD_LIMIT = 4_000_000  # bytes as sent (gzipped) before the board shows
+LATE_BUNDLES = {"pictures", "font"}
+
+FIRST_LOAD_JS = """const start = Module.lateFetchStart === undefined ? Infinity : Module.lateFetchStart;
+const nav = performance.getEntriesByType('navigation');
+const res = performance.getEntriesByType('resource');
+return {bytes: nav.concat(res.filter(e => e.startTime < start)).reduce((s, e) => s + (e.transferSize || 0), 0),
+        files: res.filter(e => e.startTime < start).map(e => e.name.split('/').pop()),
+        late: res.filter(e => e.startTime >= start).map(e => e.name.split('/').pop())};"""
+
+
+def first_load(b):
+    """Bytes as sent of what the page fetched before it began on the bundles that follow the
+    board; a fresh profile, so nothing came from the cache."""
+    r = b.driver.execute_script(FIRST_LOAD_JS)
+    if any(n.startswith("late-") for n in r["files"]):
+        fail("a late bundle was part of the first load: %s" % r["files"])
+    if r["bytes"] > FIRST_LOAD_LIMIT:
+        fail("the first load is %d bytes, more than %d: %s" % (r["bytes"], FIRST_LOAD_LIMIT, r["files"]))
+    return r["bytes"]
+
+
+def wait_late(b, g, timeout=60):
+    """The bundles the board asked for arrive (and the game goes on meanwhile)."""
+    end = time.time() + timeout
+    while time.time() < end:
+        got = set(b.driver.execute_script("return Module.lateArrived || []"))
+        if got >= LATE_BUNDLES:
+            return
+        g.op(op="wait", seconds=0.5)
+    fail("the late bundles did not all arrive: %s" % sorted(got))
 
 
 def board_of(d):
@@ -103,6 +135,7 @@ def main():
         b.open(site.url)
         g = WebGame(b)
         g.op(op="until", state="MainSceneState", timeout=60)
+        first_bytes = first_load(b)
         shot(b, a.shots, "board_%s.png" % a.lang)
 
         # The guide's first steps, by touch: guide_player reads the dump's guide section and
@@ -118,6 +151,7 @@ def main():
             fail("the guide does not speak the browser's language %s: %r" % (a.lang, text))
         shot(b, a.shots, "guide_%s.png" % a.lang)
         before = board_of(d)
+        wait_late(b, g)
         check_console(b, "during the guide")
 
         # A reload is a new start: the saved progress is there.
@@ -166,8 +200,8 @@ def main():
                 fail("after a kill during a %s the board is neither the one before nor the one after it" % kind)
             print("kill %d after a %s: the move is %s" % (k + 1, kind, "there" if d2 == d1 else "absent"))
             check_console(b, "after kill %d" % (k + 1))
-        print("web play %s: guide steps %s by touch, progress kept over a reload and %d kills"
-              % (a.lang, acted[:STOP_AT - 1], a.kills))
+        print("web play %s: first load %d bytes; guide steps %s by touch, progress kept over a reload and %d kills"
+              % (a.lang, first_bytes, acted[:STOP_AT - 1], a.kills))
     finally:
         b.stop()
         site.stop()

@@ -3,6 +3,9 @@
 
 // The data folder lives in memory and is copied from and to IndexedDB (engine/platform/Storage.h).
 Module.preRun = [].concat(Module.preRun || [], [function () {
+  // A frame redraws only where it differs from the one before: the canvas must keep the rest
+  // after the browser has shown it (WebGL clears it otherwise).
+  EGL.contextAttributes.preserveDrawingBuffer = true;
   FS.mkdir('/persist');
   FS.mount(IDBFS, {}, '/persist');
   addRunDependency('persist');
