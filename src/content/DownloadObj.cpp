@@ -218,12 +218,8 @@ bool DownloadPkgObj::ProcessPKG(const std::string& _d, const std::string& filena
     publish(*pkg, [](const std::string&) { return true; });
     return true;
   }
-  std::string body, err;
-  if (!pkgfmt::decompress(_d, body, err, ContentSettings::decodeLimits())) {
-    spdlog::error("package \"{}\" does not decompress: {}", filename, err);
-    return false;
-  }
-  if (!JsonPackage::GetJsonFromPkg(body, filename, &err)) {
+  std::string err;
+  if (!JsonPackage::UnpackPackage(_d, filename, ContentSettings::decodeLimits(), &err)) {
     spdlog::error("package \"{}\" does not decode: {}", filename, err);
     return false;
   }

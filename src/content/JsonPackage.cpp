@@ -9,6 +9,7 @@
 
 #include "content/ContentSettings.h"
 #include "content/PkgCodec.h"
+#include "engine/platform/FileBatch.h"
 #include "engine/platform/Files.h"
 
 nlohmann::ordered_json PkgInfo::toJson() const {
@@ -103,6 +104,100 @@ std::string JsonPackage::markerPath(const std::string& writableDir, int32_t pkgv
   return writableDir + "/res/data/" + std::to_string(pkgver) + "/" + filename + ".dataok";
 }
 
+namespace {
+
+// The files of a non-"json" package, told entry by entry in body order. The first copy of a
+// name is the package's, a repeat is skipped; an entry that would replace one of the game's
+// own files or can never be written is skipped; the others are written into one batch. What
+// was skipped is logged only once the package is known good.
+class PackageFiles : public pkgfmt::BodyReader {
+ public:
+  PackageFiles(std::string root, std::string filename) : root_(std::move(root)), filename_(std::move(filename)) {}
+
+  void head(int32_t version, size_t count) override {
+    info_.pkgver = version;
+    info_.size = static_cast<int32_t>(count);
+  }
+
+  void entry(size_t, std::string_view name, uint64_t size) override {
+    writing_ = false;
+    if (!seen_.emplace(name).second) {
+      later_.push_back(fmt::format("package \"{}\": entry \"{}\" appears again; the repeat is skipped", filename_, name));
+      return;
+    }
+    info_.list.emplace_back(name);
+    info_.data.emplace(std::string(name), std::string());
+    if (JsonPackage::isGameFile(name)) {
+      later_.push_back(fmt::format("package \"{}\": entry \"{}\" would replace one of the game's own files; skipped",
+                                   filename_, name));
+      return;
+    }
+    if (auto why = entryProblem(root_, name)) {
+      later_.push_back(fmt::format("package \"{}\": entry \"{}\" cannot be written ({}); skipped", filename_, name, *why));
+      return;
+    }
+    const std::string path = root_ + "/" + std::string(name);
+    std::string err;
+    // Any other failure (a full disk) may pass: without the marker the next start tries again.
+    // A file that already holds the entry is left as it is.
+    writing_ = batch_.open(path, size, &err);
+    if (!writing_) fail(path, err);
+  }
+
+  void data(size_t, uint64_t, std::string_view bytes, const std::shared_ptr<const void>&) override {
+    if (!writing_) return;
+    std::string err;
+    writing_ = batch_.append(bytes, &err);
+    if (!writing_) fail(root_ + "/" + info_.list.back(), err);
+  }
+
+  // The whole package checked out: the files take their names, then the completion marker.
+  PkgInfo finish() {
+    for (const auto& line : later_) spdlog::error("{}", line);
+    for (const auto& [path, err] : batch_.commit()) fail(path, err);
+    for (const auto& [path, err] : failed_) spdlog::error("文件写入失败:{} Error:{}", path, err);
+    const std::string marker = JsonPackage::markerPath(root_, info_.pkgver, filename_);
+    if (!failed_.empty()) {
+      spdlog::error("package \"{}\" v{} not fully unpacked; no completion marker, it unpacks again next start",
+                    filename_, info_.pkgver);
+      return std::move(info_);
+    }
+    std::string err;
+    if (!eng::Files::writeAtomic(marker, JsonPackage::markerText(info_), &err))
+      spdlog::error("文件写入失败:{} Error:{}", marker, err);
+    return std::move(info_);
+  }
+
+ private:
+  void fail(std::string path, std::string err) { failed_.emplace_back(std::move(path), std::move(err)); }
+
+  const std::string root_, filename_;
+  PkgInfo info_;
+  std::set<std::string, std::less<>> seen_;
+  std::vector<std::string> later_;
+  std::vector<std::pair<std::string, std::string>> failed_;
+  eng::FileBatch batch_;  // dropped unfinished, it takes its temporaries back
+  bool writing_ = false;
+};
+
+}  // namespace
+
+std::optional<PkgInfo> JsonPackage::UnpackPackage(std::string_view file, const std::string& filename,
+                                                  const pkgfmt::Limits& limits, std::string* error) {
+  eng::Files* files = ContentSettings::files("unpacking a package");
+  if (!files) {
+    if (error) *error = "no file system to unpack \"" + filename + "\" into";
+    return std::nullopt;
+  }
+  PackageFiles out(files->writableDir(), filename);
+  std::string why;
+  if (!pkgfmt::decodeStream(file, out, why, limits)) {
+    if (error) *error = why;
+    return std::nullopt;
+  }
+  return out.finish();
+}
+
 std::optional<PkgInfo> JsonPackage::GetJsonFromPkg(std::string_view bytes, const std::string& filename,
                                                    std::string* error) {
   auto fail = [&](const std::string& why) -> std::optional<PkgInfo> {
@@ -113,56 +208,33 @@ std::optional<PkgInfo> JsonPackage::GetJsonFromPkg(std::string_view bytes, const
   std::string why;
   if (!pkgfmt::parseBody(bytes, body, why)) return fail(why);
 
-  const bool isJson = filename == "json";
+  if (filename != "json") {
+    eng::Files* files = ContentSettings::files("unpacking a package");
+    if (!files) return fail("no file system to unpack \"" + filename + "\" into");
+    PackageFiles out(files->writableDir(), filename);
+    out.head(body.version, body.entries.size());
+    for (size_t i = 0; i < body.entries.size(); ++i) {
+      const auto& e = body.entries[i];
+      out.entry(i, e.name, e.data.size());
+      if (!e.data.empty()) out.data(i, 0, e.data, nullptr);
+    }
+    return out.finish();
+  }
+
   PkgInfo info;
   info.pkgver = body.version;
   info.size = static_cast<int32_t>(body.entries.size());
   info.list.reserve(body.entries.size());
   // The same name twice: the first entry is the package's, a later one is skipped (logged), so
   // one bad name does not cost the whole package.
-  std::vector<const pkgfmt::EntryView*> kept;
-  kept.reserve(body.entries.size());
   std::set<std::string_view> seen;
   for (const auto& e : body.entries) {
     if (!seen.insert(e.name).second) {
       spdlog::error("package \"{}\": entry \"{}\" appears again; the repeat is skipped", filename, e.name);
       continue;
     }
-    kept.push_back(&e);
     info.list.emplace_back(e.name);
-    info.data.emplace(std::string(e.name), isJson ? std::string(e.data) : std::string());
+    info.data.emplace(std::string(e.name), std::string(e.data));
   }
-  if (isJson) return info;
-
-  eng::Files* files = ContentSettings::files("unpacking a package");
-  if (!files) return fail("no file system to unpack \"" + filename + "\" into");
-  const std::string root = files->writableDir();
-  bool allWritten = true;
-  for (const pkgfmt::EntryView* e : kept) {
-    if (isGameFile(e->name)) {
-      spdlog::error("package \"{}\": entry \"{}\" would replace one of the game's own files; skipped", filename,
-                    e->name);
-      continue;
-    }
-    const std::string path = root + "/" + std::string(e->name);
-    if (auto why = entryProblem(root, e->name)) {
-      spdlog::error("package \"{}\": entry \"{}\" cannot be written ({}); skipped", filename, e->name, *why);
-      continue;
-    }
-    std::string err;
-    // Any other failure (a full disk) may pass: without the marker the next start tries again.
-    if (!eng::Files::writeAtomic(path, e->data, &err)) {
-      spdlog::error("文件写入失败:{} Error:{}", path, err);
-      allWritten = false;
-    }
-  }
-  const std::string marker = markerPath(root, info.pkgver, filename);
-  if (!allWritten) {
-    spdlog::error("package \"{}\" v{} not fully unpacked; no completion marker, it unpacks again next start",
-                  filename, info.pkgver);
-    return info;
-  }
-  std::string err;
-  if (!eng::Files::writeAtomic(marker, markerText(info), &err)) spdlog::error("文件写入失败:{} Error:{}", marker, err);
   return info;
 }

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content/PkgCodec.h"
+
 // A decoded content package.
 struct PkgInfo {
   int32_t pkgver = 0;
@@ -33,6 +35,12 @@ class JsonPackage {
   // written, so the next start unpacks again.
   static std::optional<PkgInfo> GetJsonFromPkg(std::string_view bytes, const std::string& filename,
                                                std::string* error = nullptr);
+
+  // Unpacks a whole non-"json" package file (compressed) as GetJsonFromPkg unpacks its body,
+  // decoding it through a small window: each entry is written as its bytes arrive, to a
+  // temporary that takes its name only once the whole package decoded and checked out.
+  static std::optional<PkgInfo> UnpackPackage(std::string_view file, const std::string& filename,
+                                              const pkgfmt::Limits& limits, std::string* error = nullptr);
 
   // Whether an entry name lands on one of the game's own files or folders in the writable data
   // directory (the settings store, the save tables, the log, the package and archive caches);

@@ -80,7 +80,7 @@ class BodyReader {
 // Windows the body passes through: at most `count` of `size` bytes each are alive at once.
 struct Window {
   size_t size = 128u << 10;
-  size_t count = 32;
+  size_t count = 64;
 };
 
 // Decodes `file` through a bounded window instead of one body buffer, telling `reader` about

@@ -1,5 +1,6 @@
 // Decoding packages into texts and files, the offline package loads and the download queue.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -156,6 +157,46 @@ TEST_F(PackageLoad, ANonUtf8EntryNameStillWritesTheMarker) {
   const auto marker = world->dataDir() / "res/data/5/game.dataok";
   ASSERT_TRUE(fs::exists(marker));
   EXPECT_TRUE(nlohmann::json::accept(readFile(marker)));
+}
+
+// A package file unpacked straight from its compressed bytes, its entries written as they are
+// decoded (one larger than the decoder's window); the same package cut inside that entry
+// writes nothing: no file, no folder, no marker.
+TEST_F(PackageLoad, APackageFileUnpacksAsItDecodesAndACutOneWritesNothing) {
+  std::string large(700u << 10, '\0');
+  uint32_t seed = 5;
+  for (char& c : large) c = char((seed = seed * 1103515245u + 12345u) >> 24);
+  const std::string file =
+      package(6, {{"pics/a.bin", "A"}, {"pics/large.bin", large}, {"pics/a.bin", "again"}, {"z/last.txt", "Z"}});
+  const fs::path data = world->dataDir();
+  std::string err;
+  ASSERT_FALSE(JsonPackage::UnpackPackage(file.substr(0, file.size() / 2), "game", {}, &err));
+  EXPECT_NE(err.find("LZMA"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(data / "pics"));
+  EXPECT_FALSE(fs::exists(data / "z"));
+  EXPECT_FALSE(fs::exists(data / "res/data/6/game.dataok"));
+
+  eng::LogCapture cap;
+  auto info = JsonPackage::UnpackPackage(file, "game", {}, &err);
+  ASSERT_TRUE(info) << err;
+  EXPECT_EQ(info->list, (std::vector<std::string>{"pics/a.bin", "pics/large.bin", "z/last.txt"}));
+  EXPECT_EQ(readFile(data / "pics/a.bin"), "A");  // the first copy is the package's
+  EXPECT_EQ(readFile(data / "pics/large.bin"), large);
+  EXPECT_EQ(readFile(data / "z/last.txt"), "Z");
+  EXPECT_TRUE(cap.contains(spdlog::level::err, "\"pics/a.bin\" appears again")) << cap.text();
+  EXPECT_TRUE(fs::exists(data / "res/data/6/game.dataok"));
+  size_t files = 0;
+  for (const auto& f : fs::recursive_directory_iterator(data / "pics")) files += f.is_regular_file();
+  EXPECT_EQ(files, 2u) << "a temporary was left behind";
+
+  // Unpacked again over itself: the files that hold their bytes are not written again.
+  struct stat before {};
+  ASSERT_EQ(::stat((data / "pics/large.bin").c_str(), &before), 0);
+  ASSERT_TRUE(JsonPackage::UnpackPackage(file, "game", {}, &err)) << err;
+  struct stat after {};
+  ASSERT_EQ(::stat((data / "pics/large.bin").c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(readFile(data / "pics/large.bin"), large);
 }
 
 TEST_F(PackageLoad, ProcessPkgPublishesOnlyJsonNamesAndKeepsTheFirstCopy) {
