@@ -16,43 +16,42 @@ using rulerecords::kItem;
 using rulerecords::Kind;
 using rulerecords::Member;
 
+using jsonread::Json;
+
 // Through the one checked conversion: a fraction, a text that is no number or a value beyond
 // [lo, hi] is the field's default, logged.
-template <class J>
-int32_t readInt(const J& j, Member<Kind::Int> key, int32_t def, int32_t lo = INT32_MIN, int32_t hi = INT32_MAX) {
-  auto it = j.find(key.name);
-  if (it == j.end() || it->is_null()) return def;
-  if (it->is_boolean()) return it->template get<bool>() ? 1 : 0;
-  const std::string what = std::string("mergeitemdata: field ") + key.name;
-  if constexpr (std::is_same_v<J, jsonread::Json>)
-    return jsonread::checkedIn<int32_t>(*it, lo, hi, def, what);
-  else
-    return jsonread::checkedIn<int32_t>(jsonread::Json(*it), lo, hi, def, what);
+int32_t readInt(jsonread::Members& row, Member<Kind::Int> key, int32_t def, int32_t lo = INT32_MIN,
+                int32_t hi = INT32_MAX) {
+  const Json* v = row.find(key.name);
+  if (!v || v->is_null()) return def;
+  if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
+  // Read first, so that the name for the log is only made for a value that is not taken.
+  auto c = jsonread::Convert<int32_t>::from(*v);
+  if (c && *c >= lo && *c <= hi) return *c;
+  return jsonread::checkedIn<int32_t>(*v, lo, hi, def, std::string("mergeitemdata: field ") + key.name);
 }
 
-template <class J>
-bool readBool(const J& j, Member<Kind::Bool> key) {
-  auto it = j.find(key.name);
-  if (it == j.end() || it->is_null()) return false;
-  if (it->is_boolean()) return it->template get<bool>();
-  if (it->is_number()) return it->template get<double>() != 0;
-  if (it->is_string()) {
-    const auto& s = it->template get_ref<const std::string&>();
+bool readBool(jsonread::Members& row, Member<Kind::Bool> key) {
+  const Json* v = row.find(key.name);
+  if (!v || v->is_null()) return false;
+  if (v->is_boolean()) return v->get<bool>();
+  if (v->is_number()) return v->get<double>() != 0;
+  if (v->is_string()) {
+    const auto& s = v->get_ref<const std::string&>();
     return s == "true" || s == "True" || s == "1";
   }
   return false;
 }
 
-template <class J>
-std::string readString(const J& j, Member<Kind::Text> key) {
-  auto it = j.find(key.name);
-  if (it == j.end() || it->is_null()) return {};
-  if (it->is_string()) return it->template get<std::string>();
-  return it->dump();
+std::string readString(jsonread::Members& row, Member<Kind::Text> key) {
+  const Json* v = row.find(key.name);
+  if (!v || v->is_null()) return {};
+  if (v->is_string()) return v->get<std::string>();
+  return v->dump();
 }
 
-template <class J>
-void readRule(const J& j, ItemRule& r) {
+void readRule(const Json& json, ItemRule& r) {
+  jsonread::Members j(json);
   r.id = readInt(j, kItem.integer("id"), 0);
   r.species = readInt(j, kItem.integer("species"), 0);
   r.level = readInt(j, kItem.integer("level"), 0);
@@ -133,7 +132,7 @@ std::optional<std::vector<SimpleItemData>> ParseItemList(const std::string& owne
   return list;
 }
 
-void from_json(const nlohmann::json& j, ItemRule& r) { readRule(j, r); }
+void from_json(const nlohmann::json& j, ItemRule& r) { readRule(Json(j), r); }
 void from_json(const nlohmann::ordered_json& j, ItemRule& r) { readRule(j, r); }
 
 void to_json(nlohmann::json& j, const ItemRule& r) {
@@ -205,9 +204,10 @@ void ItemRules::LoadRows(const jsonread::Json& arr) {
       pos = speciesPos_.emplace(r.species, _speciesRules.size()).first;
       _speciesRules.emplace_back(r.species, std::vector<ItemRule>{});
     }
-    _speciesRules[pos->second].second.push_back(r);
     auto& mx = speciesMax_[r.species];
-    if (_speciesRules[pos->second].second.size() == 1 || r.level > mx) mx = r.level;
+    auto& family = _speciesRules[pos->second].second;
+    if (family.empty() || r.level > mx) mx = r.level;
+    family.push_back(std::move(r));
   }
   loaded_ = true;
   spdlog::info("Items规则初始化成功,items数量{0}", _itemRules.size());

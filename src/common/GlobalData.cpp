@@ -1,6 +1,7 @@
 #include "common/GlobalData.h"
 
 #include "common/GameData.h"
+#include "engine/core/Parallel.h"
 
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
@@ -50,4 +51,10 @@ std::shared_ptr<const nlohmann::ordered_json> GlobalData::keptCommonJsonDoc(cons
   return kept->second.doc;
 }
 
-void GlobalData::dropCommonJsonDocs() { keptDocs().clear(); }
+void GlobalData::dropCommonJsonDocs() {
+  if (keptDocs().empty()) return;
+  // Freeing a large document takes milliseconds that the game need not wait for.
+  auto docs = std::make_shared<std::map<std::string, KeptDoc>>(std::move(keptDocs()));
+  keptDocs().clear();
+  eng::runAside([docs = std::move(docs)]() mutable { docs.reset(); });
+}

@@ -3,6 +3,7 @@
 // through one checked conversion. A value of the expected kind, or a whole number in another
 // JSON form (20.0, "20"), is taken; anything else, or a number out of range, leaves the
 // caller's fallback in place with a logged error. Nothing here throws.
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -166,6 +167,35 @@ bool entries(const Json& v, Map& out, std::string_view what) {
   out = std::move(m);
   return true;
 }
+
+// The members of one object, found by name. A record usually lists its members in the order
+// they are looked up, so each look-up starts after the member found last: reading a whole record
+// is then one pass over it, where looking each member up from the start is one pass a member.
+class Members {
+ public:
+  explicit Members(const Json& obj) : obj_(obj) {}
+  explicit Members(const Json&&) = delete;  // it would outlive the object
+
+  // The member's value, or null when the object has no such member (or is no object).
+  const Json* find(std::string_view name) {
+    if (!obj_.is_object()) return nullptr;
+    const auto& members = obj_.get_ref<const Json::object_t&>();
+    const size_t n = members.size();
+    for (size_t k = 0; k < n; ++k) {
+      const size_t i = next_ + k < n ? next_ + k : next_ + k - n;
+      const auto member = members.begin() + static_cast<std::ptrdiff_t>(i);  // its [] looks up names
+      if (member->first == name) {
+        next_ = i + 1;
+        return &member->second;
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  const Json& obj_;
+  size_t next_ = 0;
+};
 
 // The field `key` of an object as text, for content files that write names either way: a text
 // as it stands, any other value as its JSON text, "" when absent or null.

@@ -41,10 +41,11 @@ bool converts(const Json& v, Kind k) {
 // record's own check, which knows what their rows must be.
 Problem fields(const Json& obj, Fields list, const std::string& where) {
   if (!obj.is_object()) return where + " is not an object";
+  jsonread::Members members(obj);
   for (const Field& f : list) {
     if (f.kind == Kind::List) continue;
-    auto it = obj.find(f.name);
-    const bool absent = it == obj.end() || it->is_null();
+    const Json* it = members.find(f.name);
+    const bool absent = !it || it->is_null();
     if (f.kind == Kind::Number && (absent ? f.required : !it->is_number()))
       return where + " has no number \"" + f.name + "\"";
     if (absent) {

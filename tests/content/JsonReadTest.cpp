@@ -107,4 +107,25 @@ TEST(JsonRead, LimitsOfTheGameAndCountersThatStayAtTheirBounds) {
   EXPECT_THROW(jsonread::requiredField<int32_t>(rec, "none"), std::runtime_error);
 }
 
+// Members are found in any order of look-up, the written order being only the quick one.
+TEST(JsonRead, MembersAreFoundWhateverTheOrderOfLookUp) {
+  const Json row = Json::parse(R"({"a":1,"b":2,"c":3,"d":null})");
+  for (const std::string order : {"abcd", "dcba", "cadb", "bbaa", "axcxd"}) {
+    jsonread::Members m(row);
+    for (char name : order) {
+      const Json* v = m.find(std::string(1, name));
+      SCOPED_TRACE(order + " at " + name);
+      if (name == 'x') {
+        EXPECT_EQ(v, nullptr);
+      } else {
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(*v, row[std::string(1, name)]);
+      }
+    }
+  }
+  const Json list = Json::parse("[1,2]"), empty = Json::object();
+  EXPECT_EQ(jsonread::Members(list).find("a"), nullptr);
+  EXPECT_EQ(jsonread::Members(empty).find("a"), nullptr);
+}
+
 }  // namespace
