@@ -1,6 +1,8 @@
 #pragma once
 #include <string_view>
 
+#include "engine/core/Math.h"
+
 namespace eng {
 
 // Editing keys a text field reacts to besides typed text.
@@ -13,6 +15,9 @@ class TextReceiver {
   virtual ~TextReceiver() = default;
   virtual void onTextInput(std::string_view utf8) = 0;
   virtual void onTextKey(TextKey key) = 0;
+  // Where the receiver is on screen, in pixels from the top-left (empty: not known). A page puts
+  // the browser's input there, so the input method's candidates and the keyboard follow it.
+  virtual Rect screenArea() const { return {}; }
 };
 
 }  // namespace eng

@@ -59,6 +59,25 @@ void fitToDesktop(int& w, int& h) {
   spdlog::info("window {} x {} on a desktop of {} x {}", w, h, usable.w, usable.h);
 }
 
+#if defined(__EMSCRIPTEN__)
+// clang-format off
+// The page's side (engine/platform/web/pre.js).
+EM_JS(void, pageMetrics, (int* w, int* h, double* ratio), {
+  const m = Module.pageMetrics();
+  HEAP32[w >> 2] = m[0];
+  HEAP32[h >> 2] = m[1];
+  HEAPF64[ratio >> 3] = m[2];
+});
+EM_JS(void, pageCanvasSize, (int w, int h), {
+  Module.canvas.style.width = w + 'px';
+  Module.canvas.style.height = h + 'px';
+});
+EM_JS(void, pageTextStart, (float x, float y, float w, float h), { Module.petaluneText.start(x, y, w, h); });
+EM_JS(void, pageTextPlace, (float x, float y, float w, float h), { Module.petaluneText.place(x, y, w, h); });
+EM_JS(void, pageTextStop, (), { Module.petaluneText.stop(); });
+// clang-format on
+#endif
+
 }  // namespace
 
 namespace {
@@ -161,8 +180,9 @@ bool App::init(std::string* error) {
 #if defined(__EMSCRIPTEN__)
     // The page is the screen: its size in CSS pixels, drawn at the device's pixel ratio.
     if (options_.fitDesktop) {
-      options_.width = EM_ASM_INT({ return window.innerWidth; });
-      options_.height = EM_ASM_INT({ return window.innerHeight; });
+      pageMetrics(&pageW_, &pageH_, &pageRatio_);
+      options_.width = pageW_;
+      options_.height = pageH_;
     }
 #else
     if (options_.fitDesktop) fitToDesktop(options_.width, options_.height);
@@ -224,9 +244,19 @@ bool App::init(std::string* error) {
   // The system's text input (and its input method) is open only while a field has the focus.
   if (sdlVideo_) {
     SDL_StopTextInput();
-    input_->setTextInputObserver([](bool active) {
+    input_->setTextInputObserver([this](bool active) {
       if (active) SDL_StartTextInput();
       else SDL_StopTextInput();
+#if defined(__EMSCRIPTEN__)
+      // SDL's page keyboard composes nothing: the browser's own input takes the text.
+      textArea_ = {};
+      if (active) {
+        textArea_ = pageTextArea();
+        pageTextStart(textArea_.x, textArea_.y, textArea_.w, textArea_.h);
+      } else {
+        pageTextStop();
+      }
+#endif
     });
   }
   input_->setScreenToWorld([](Vec2 screen) {
@@ -309,6 +339,58 @@ void App::pollEvents() {
   }
 }
 
+Rect App::pageTextArea() const {
+  TextReceiver* r = input_ ? input_->textFocus() : nullptr;
+  const Rect px = r ? r->screenArea() : Rect{};
+  int ww = 0, wh = 0;
+  if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+  const auto out = renderer_->outputSize();
+  if (ww <= 0 || out.w <= 0 || out.h <= 0) return px;
+  // Frame pixels to the window's points (the page's CSS pixels).
+  const float sx = float(ww) / out.w, sy = float(wh) / out.h;
+  return {std::round(px.x * sx), std::round(px.y * sy), std::round(px.w * sx), std::round(px.h * sy)};
+}
+
+void App::followPage() {
+#if defined(__EMSCRIPTEN__)
+  if (!window_) return;
+  int w = 0, h = 0;
+  double ratio = 0;
+  pageMetrics(&w, &h, &ratio);
+  if (w != pageW_ || h != pageH_ || ratio != pageRatio_) {
+    spdlog::info("page {} x {} at pixel ratio {}", w, h, ratio);
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    // SDL sizes the canvas's pixels at the ratio it reads now and tells the renderer of a new
+    // size itself; the canvas's size on the page is ours (SDL keeps the one it found).
+    SDL_SetWindowSize(window_, w, h);
+    pageCanvasSize(w, h);
+    if (ww == w && wh == h) {
+      // Same size, other ratio: the drawing buffer changed all the same.
+      SDL_Event e{};
+      e.type = SDL_WINDOWEVENT;
+      e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+      e.window.windowID = SDL_GetWindowID(window_);
+      e.window.data1 = w;
+      e.window.data2 = h;
+      SDL_PushEvent(&e);
+    }
+    pageW_ = w;
+    pageH_ = h;
+    pageRatio_ = ratio;
+    redrawWindow_ = true;
+  }
+  // The field may move (a panel slides in, the page turned): the input follows it.
+  if (input_->textFocus()) {
+    const Rect area = pageTextArea();
+    if (!(area == textArea_)) {
+      textArea_ = area;
+      pageTextPlace(area.x, area.y, area.w, area.h);
+    }
+  }
+#endif
+}
+
 void App::refreshCanvases() {
   auto size = renderer_->outputSize();
   if (size.w != screenW_ || size.h != screenH_) {
@@ -322,6 +404,7 @@ void App::refreshCanvases() {
 void App::frame() {
   const auto realStart = std::chrono::steady_clock::now();
   if (beforeFrame) beforeFrame();
+  followPage();
   pollEvents();
   refreshCanvases();
 
@@ -500,5 +583,15 @@ SceneManager& App::scenes() { return *scenes_; }
 // The page tells of being hidden or shown (visibilitychange, pagehide, pageshow).
 extern "C" EMSCRIPTEN_KEEPALIVE void eng_page_visible(int visible) {
   if (eng::App* app = eng::App::current()) app->setPageVisible(visible != 0);
+}
+
+// Text committed in the page's text input (an input method's whole characters).
+extern "C" EMSCRIPTEN_KEEPALIVE void eng_text_input(const char* utf8) {
+  if (eng::Input* in = eng::services().input) in->pushText(utf8);
+}
+
+// An editing key in the page's text input: 0 Backspace, 1 Enter.
+extern "C" EMSCRIPTEN_KEEPALIVE void eng_text_key(int key) {
+  if (eng::Input* in = eng::services().input) in->pushTextKey(key == 1 ? eng::TextKey::Enter : eng::TextKey::Backspace);
 }
 #endif

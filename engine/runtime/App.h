@@ -116,6 +116,11 @@ class App {
   void drawWindowFrame();
   void refreshCanvases();
   void commitAndPersist();
+  // A page: follows its size and pixel ratio (a rotation, the address bar) and keeps the
+  // browser's text input over the field that has the focus. Nothing elsewhere.
+  void followPage();
+  // The focused text field on the page, in the window's points.
+  Rect pageTextArea() const;
 
   AppOptions options_;
   std::shared_ptr<Clock> clock_;
@@ -150,6 +155,10 @@ class App {
   long lastPainted_ = 0;
   double lastWindowDraw_ = 0;
   uint64_t framesDrawn_ = 0, framesSkipped_ = 0;
+  // What followPage() last saw of the page (CSS pixels) and where it put the text input.
+  int pageW_ = 0, pageH_ = 0;
+  double pageRatio_ = 0;
+  Rect textArea_;
 };
 
 }  // namespace eng

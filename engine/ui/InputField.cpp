@@ -4,6 +4,7 @@
 
 #include "engine/core/Services.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Text.h"
 
@@ -144,6 +145,13 @@ void InputField::onTextKey(TextKey key) {
   while (i > 0 && (static_cast<unsigned char>(text_[i]) & 0xC0) == 0x80) --i;
   text_.erase(i);
   changed();
+}
+
+Rect InputField::screenArea() const {
+  Node* n = node();
+  Canvas* c = n ? n->getComponentInParent<Canvas>() : nullptr;
+  if (!c) return {};
+  return transformedBounds(c->canvasToScreenMatrix() * c->nodeToCanvas(*n), n->localRect());
 }
 
 void InputField::changed() {

@@ -42,6 +42,7 @@ class InputField : public Component, public PointerHandler, public TextReceiver 
 
   void onTextInput(std::string_view utf8) override;
   void onTextKey(TextKey key) override;
+  Rect screenArea() const override;
 
   bool wantsPointer(PointerEventType type) const override { return type == PointerEventType::Tap; }
   void onTap(const PointerEvent&) override { focus(); }

@@ -91,6 +91,7 @@ void MainSceneState::FitBoard() {
   eng::Camera* cam = eng::Camera::main();
   const eng::Vec2 canvas = CommonUtil::canvasSize();
   if (!board_ || !cam || canvas.y <= 0) return;
+  fittedFor_ = canvas;
   const float r = CommonUtil::screenRation();
   // The camera keeps the board's width on phones; where that would let the tray reach under the
   // strip or the tips bar (pads), it steps back until the tray fits the band.
@@ -104,6 +105,9 @@ void MainSceneState::FitBoard() {
   const float unitsPerWorld = canvas.y / (2 * ortho);
   const float middleBelowCentre = (kTopBand - kBottomBand) / 2 / unitsPerWorld;
   board_->localPosition = {0, -middleBelowCentre + 3.5f / (r > 0 ? r : 1.f) - CellItemMgr::kYOffset, 0};
+  // On a screen that changed shape the parent's place follows the new ratio too.
+  if (auto* view = board_->getComponent<CellItemMgr>())
+    if (eng::Node* parent = view->BoardParent()) parent->localPosition = {0, -3.5f / (r > 0 ? r : 1.f), 0};
 }
 
 void MainSceneState::EndBoard() {
@@ -125,6 +129,8 @@ bool MainSceneState::GuideHasScreen() {
 }
 
 void MainSceneState::StateUpdate() {
+  // The screen changed shape (a browser's page turned): the board fits it again.
+  if (board_ && CommonUtil::canvasSize() != fittedFor_) FitBoard();
   if (guide_) guide_->StateUpdate();
   ShopWiring::Tick(eng::frameTime().deltaTime);
 }

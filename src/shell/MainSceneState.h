@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "engine/core/Math.h"
 #include "shell/SceneState.h"
 
 class GuideScript;
@@ -31,6 +32,8 @@ class MainSceneState : public ISceneState {
   void EndBoard();
 
   eng::Node* board_ = nullptr;
+  // The canvas the board was last fitted to.
+  eng::Vec2 fittedFor_;
   // The new player's guide and its presenter.
   std::unique_ptr<GuideScript> guide_;
   eng::Node* tutor_ = nullptr;

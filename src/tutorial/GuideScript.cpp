@@ -127,10 +127,18 @@ void GuideScript::ShowTutor(float delay) {
 void GuideScript::StateUpdate() {
   tutorDelay -= kFixedStep;
   if (tutorDelay <= 0 && needShowTutor) realShowTutor();
+  const eng::Vec2 canvas = CommonUtil::canvasSize();
+  if (shownStep_ > 0 && !needShowTutor && canvas != shownFor_) {
+    // A frame later, once the panels have been laid out for it.
+    shownFor_ = canvas;
+    reshowIn_ = 2;
+  }
+  if (reshowIn_ > 0 && --reshowIn_ == 0 && shownStep_ > 0 && !needShowTutor) ShowStep(shownStep_);
 }
 
 void GuideScript::tutorDone() {
   if (tutorFinish) return;
+  shownStep_ = 0;
   if (TutorMgr::instance) TutorMgr::instance->HideTutor();
   const int n = tutorIndex;
   if (n == 7 || n == 14 || n == 16 || n == 19) {
@@ -152,7 +160,11 @@ void GuideScript::tutorDone() {
 
 void GuideScript::realShowTutor() {
   const int step = tutorIndex;
-  if (!PauseStep(step) && !ShowStep(step)) {
+  shownStep_ = 0;
+  if (!PauseStep(step) && ShowStep(step)) {
+    shownStep_ = step;
+    shownFor_ = CommonUtil::canvasSize();
+  } else if (!PauseStep(step)) {
     waited_ += 0.1f;
     if (waited_ < kTargetWait) {
       // Try again shortly; the blocker stays up meanwhile.

@@ -50,6 +50,11 @@ class GuideScript {
   void Finish(int step);
   bool subscribed_ = false;
   float waited_ = 0;
+  // The step on screen (0: none) and the canvas it was placed on: a canvas of another shape (a
+  // browser's page turned) shows it again where its target now is.
+  int shownStep_ = 0;
+  eng::Vec2 shownFor_;
+  int reshowIn_ = 0;
 };
 
 // The tips bar in its no-selection state and the order strip, as the board screen shows them

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <cstdlib>
+#include <unordered_set>
 
 #include "content/CommonUtil.h"
 #include "engine/core/Services.h"
@@ -113,50 +114,58 @@ void UIPanel::Init() {
   self->rect().anchoredPosition = {0, 0};
   eng::Vec2 canvas = UIMgr::Instance ? UIMgr::Instance->CanvasSize() : eng::Vec2{1080, 1920};
   float W = canvas.x, H = canvas.y;
-  if (!moveParent) {
+  const bool first = !moveParent;
+  if (first) {
     eng::Node* mp = self->createChild("MoveParent");
     auto& r = mp->rect();
     r.anchorMin = r.anchorMax = {0.5f, 0.5f};
     r.pivot = {0.5f, 0.5f};
-    r.sizeDelta = {W, H};
     r.anchoredPosition = {0, 0};
     mp->localScale = {1, 1, 1};
     moveParent = mp;
     if (animation) animation->moveParent = mp;
 
-    bool pad = CommonUtil::isPad();
-    bool vertical = W <= H || pad;
     size_t n = self->childCount();
     for (size_t i = 0; i < n; ++i) {
       eng::Node* c = self->child(0);
       if (c->name() == "MoveParent") continue;
-      eng::Vec2 p = c->rect().anchoredPosition;
-      if (c->name().find("parent") != std::string::npos) {
-        for (size_t g = 0; g < c->childCount(); ++g) {
-          eng::Node* gc = c->child(g);
-          auto& gr = gc->rect();
-          if (vertical) {
-            float old = gr.anchoredPosition.y;
-            gr.anchoredPosition.y = getCurrentScreenPos(old, H, 0.4f);
-            spdlog::info("name: {} , {}hightRatio", gc->name(), old);
-          } else {
-            gr.anchoredPosition.x = getCurrentScreenPos(gr.anchoredPosition.x, W, 0.45f);
-          }
-        }
-      }
+      if (c->name().find("parent") != std::string::npos)
+        for (size_t g = 0; g < c->childCount(); ++g) placed_.push_back({c->child(g), c->child(g)->rect().anchoredPosition});
+      placed_.push_back({c, c->rect().anchoredPosition});
       c->setParent(mp);
-      if (vertical)
-        p.y = getCurrentScreenPos(p.y, H, 0.4f);
-      else
-        p.x = getCurrentScreenPos(p.x, W, 0.45f);
-      c->rect().anchoredPosition = p;
     }
   }
+  if (first || canvas != laidOutFor_) layOut(canvas, first);
   auto& r = self->rect();
   r.anchorMin = r.anchorMax = {0.5f, 0.5f};
   r.sizeDelta = {W, H};
   self->setActive(false);
   show = false;
+}
+
+void UIPanel::layOut(eng::Vec2 canvas, bool first) {
+  const float W = canvas.x, H = canvas.y;
+  const bool vertical = W <= H || CommonUtil::isPad();
+  moveParent->rect().sizeDelta = {W, H};
+  // Only what is still in the panel: a part the panel has since removed is left alone.
+  std::unordered_set<const eng::Node*> live;
+  for (auto& c : moveParent->children()) {
+    live.insert(c.get());
+    for (auto& g : c->children()) live.insert(g.get());
+  }
+  for (const Placed& p : placed_) {
+    if (!live.count(p.node) || p.node->pendingDestroy()) continue;
+    auto& r = p.node->rect();
+    r.anchoredPosition = p.authored;
+    if (vertical) {
+      r.anchoredPosition.y = getCurrentScreenPos(p.authored.y, H, 0.4f);
+      if (first && p.node->parent() != moveParent) spdlog::info("name: {} , {}hightRatio", p.node->name(), p.authored.y);
+    } else {
+      r.anchoredPosition.x = getCurrentScreenPos(p.authored.x, W, 0.45f);
+    }
+  }
+  if (!first) node()->rect().sizeDelta = {W, H};
+  laidOutFor_ = canvas;
 }
 
 float UIPanel::getCurrentScreenPos(float pos, float S, float t) const {
@@ -217,6 +226,9 @@ void UIPanel::StartHideSequence() {
 }
 
 void UIPanel::update(float) {
+  // The screen changed shape (a browser's page turned): the panel is laid out for it again.
+  if (moveParent && UIMgr::Instance && UIMgr::Instance->CanvasSize() != laidOutFor_)
+    layOut(UIMgr::Instance->CanvasSize(), false);
   if (pendingShow_ && moveParent) StartShowSequence();
   if (pendingHide_ && moveParent) StartHideSequence();
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/scene/Node.h"
@@ -109,6 +110,16 @@ class UIPanel : public eng::Component {
   void MissingPart(const std::string& path, const char* component) const;
   void StartShowSequence();
   void StartHideSequence();
+  // Sizes the panel to the canvas and places what Init took from the template for it.
+  void layOut(eng::Vec2 canvas, bool first);
+  // The template's positions of what Init placed, so that a canvas of another shape (a page
+  // turned in a browser) places them again.
+  struct Placed {
+    eng::Node* node;
+    eng::Vec2 authored;
+  };
+  std::vector<Placed> placed_;
+  eng::Vec2 laidOutFor_;
   bool pendingShow_ = false;
   bool pendingHide_ = false;
 };

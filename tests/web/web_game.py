@@ -99,6 +99,14 @@ class Browser:
         self.cdp("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         return self
 
+    def metrics(self, width, height, dpr=DPR):
+        """The phone turned, its address bar shown or hidden, another screen: the page's new size."""
+        landscape = width > height
+        self.cdp("Emulation.setDeviceMetricsOverride",
+                 {"width": width, "height": height, "deviceScaleFactor": dpr, "mobile": True,
+                  "screenOrientation": {"type": "landscapePrimary" if landscape else "portraitPrimary",
+                                        "angle": 90 if landscape else 0}})
+
     def cdp(self, cmd, params=None):
         return self.driver.execute_cdp_cmd(cmd, params or {})
 
@@ -240,6 +248,19 @@ class WebGame:
             self.next_frame()
         self.touch("touchEnd", None)
         self.settle()
+
+    def lit(self):
+        """The share of the canvas, as the page shows it now, that is not black (a canvas that
+        lost its pixels after the browser showed them is black)."""
+        return self.b.driver.execute_script("""
+            const t = document.createElement('canvas');
+            t.width = 60; t.height = 120;
+            const x = t.getContext('2d');
+            x.drawImage(Module.canvas, 0, 0, t.width, t.height);
+            const d = x.getImageData(0, 0, t.width, t.height).data;
+            let lit = 0;
+            for (let i = 0; i < d.length; i += 4) if (d[i] + d[i + 1] + d[i + 2] > 24) lit++;
+            return lit / (d.length / 4);""")
 
     def saved(self, timeout=20):
         """Waits until every committed frame has reached IndexedDB."""
