@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game's own unpack of a large "game" package (bench_game_unpack: DownloadPkgObj::ProcessPKG
 # into a fresh and into an existing data folder) against `xz -dc` of the same file, for one or
-# more builds taking turns round by round: medians of ROUNDS rounds (default 7) of 3 runs each.
+# more builds taking turns round by round: medians of ROUNDS rounds (default 7), one run each.
 #   bench/game_unpack.sh BUILD_DIR [BUILD_DIR ...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,7 +24,7 @@ echo "package: $(find "$work/src" -type f | wc -l) files, $(stat -c %s "$work/pk
 for _ in $(seq "${ROUNDS:-7}"); do
   for build in "$@"; do
     PETALUNE_BENCH_PACKAGE="$work/pkg.data" "$build/bench/bench_game_unpack" --benchmark_format=csv \
-      --benchmark_min_time=3x 2>/dev/null | sed "s|^|$build,|"
+      --benchmark_min_time=0.01 2>/dev/null | sed "s|^|$build,|"
   done
 done >"$work/runs"
 python3 - "$work/runs" <<'PY'

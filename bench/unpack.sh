@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # `pkgtool unpack` into a fresh folder and into one that already holds the package's files,
-# against `xz -dc` of the same stream: a package of about 1,900 files and 24 MB (the built-in
-# pictures three times over and small rule-like text files), medians of fifteen pairs (PAIRS=n
-# for more).
+# against `xz -dc` of the same stream: a package of the built-in pictures three times over and
+# 1,215 small rule-like text files (its size is printed), medians of fifteen pairs (PAIRS=n for
+# more).
 #   bench/unpack.sh PKGTOOL [PKGTOOL ...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)

@@ -61,7 +61,8 @@ bool FileBatch::open(std::string_view pathIn, std::string* error) {
 bool FileBatch::open(std::string_view pathIn, uint64_t size, std::string* error) {
   if (!endCurrent(error)) return false;
   const std::string path = Files::stripFileScheme(pathIn);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A path started before in this batch is written again: its earlier copy is not there yet.
+  const int fd = started_.count(path) ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == size) {
     same_ = fd;
@@ -100,6 +101,7 @@ bool FileBatch::makeTemporary(const std::string& path, std::string* error) {
     setError(error, errnoText("cannot create " + f.temp));
     return false;
   }
+  started_.insert(path);
   files_.push_back(std::move(f));
   return true;
 }
@@ -218,6 +220,7 @@ std::vector<std::pair<std::string, std::string>> FileBatch::commit() {
   // The renames themselves made durable.
   syncAll(std::vector<std::string>(dirs.begin(), dirs.end()), true);
   files_.clear();
+  started_.clear();
   madeDirs_.clear();
   return failed;
 }
@@ -228,6 +231,7 @@ void FileBatch::abandon() {
   fd_ = same_ = -1;
   for (const auto& f : files_) ::unlink(f.temp.c_str());
   files_.clear();
+  started_.clear();
   // Deepest first; a folder is removed only when empty.
   std::sort(madeDirs_.begin(), madeDirs_.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   std::error_code ec;

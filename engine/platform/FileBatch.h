@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,7 @@ class FileBatch {
   void dropCurrent();
 
   std::vector<File> files_;
+  std::unordered_set<std::string> started_;  // paths with a temporary in this batch
   std::vector<std::string> madeDirs_;
   int fd_ = -1;  // of files_.back() while it is written
   // While the file there still matches: that file, how far it matched, and where it is.

@@ -91,6 +91,14 @@ TEST(FileBatch, AFileThatAlreadyHoldsTheBytesIsLeftAlone) {
   for (const char* name : {"same.bin", "late.bin", "first.bin", "longer.bin", "new.bin"})
     EXPECT_EQ(eng::Files::readText(dir / name), "abcdef") << name;
   EXPECT_EQ(inode(dir / "same.bin"), same) << "an unchanged file was written again";
+  // Started twice, first with other bytes: the second copy matches the file there, yet the
+  // first must not land over it.
+  ASSERT_TRUE(batch.open(dir / "same.bin", 6));
+  ASSERT_TRUE(batch.append("zzzzzz"));
+  ASSERT_TRUE(batch.open(dir / "same.bin", 6));
+  ASSERT_TRUE(batch.append("abcdef"));
+  EXPECT_TRUE(batch.commit().empty());
+  EXPECT_EQ(eng::Files::readText(dir / "same.bin"), "abcdef");
   EXPECT_EQ(everything(dir.path), (std::vector<std::string>{"first.bin", "late.bin", "longer.bin", "new.bin", "same.bin"}));
 }
 

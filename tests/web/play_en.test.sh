@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The web version on a phone-sized headless Chromium (en-US): the guide's first steps by touch,
+# The web version on a phone-sized headless Chromium (en-US): the whole guide by touch,
 # a reload that keeps the progress, the browser killed after moves (tests/web/web_play.py).
 # WEB_SHOTS=DIR keeps screenshots of the board, the guide and the order list.
 set -euo pipefail

@@ -5,15 +5,18 @@ desktop; taps and drags at canvas points become real touches of the browser.
 Chromium is found on PATH (chromium, chromium-browser) or in PETALUNE_CHROMIUM; its driver in
 PETALUNE_CHROMEDRIVER or on PATH. Runs under Debian's python3 (python3-selenium).
 """
+import base64
 import json
 import os
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
@@ -171,12 +174,53 @@ class Browser:
             self.driver = None
 
 
-class WebGame:
-    """The QA driver's operations in the page, with the interface of guide_player.Game."""
+def png_pixels(data):
+    """(width, height, rows of RGB tuples) of an 8-bit, non-interlaced RGB or RGBA PNG."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        fail("not a PNG")
+    pos, idat, head = 8, b"", None
+    while pos < len(data):
+        size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + size]
+        if kind == b"IHDR":
+            head = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + size
+    w, h, depth, colour, _, _, interlace = head
+    if depth != 8 or colour not in (2, 6) or interlace:
+        fail("a PNG this reader does not know: depth %d, colour type %d" % (depth, colour))
+    bpp = 3 if colour == 2 else 4
+    raw, stride, prev, rows = zlib.decompress(idat), w * bpp, bytearray(w * bpp), []
+    for y in range(h):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b, c = prev[i], prev[i - bpp] if i >= bpp else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(w)])
+        prev = line
+    return w, h, rows
 
-    def __init__(self, browser):
+
+class WebGame:
+    """The QA driver's operations in the page, with the interface of guide_player.Game.
+    Its screenshots are the browser's (what the page shows), kept only with keep_shots."""
+
+    def __init__(self, browser, keep_shots=False):
         self.b = browser
         self.touches = 0
+        self.keep_shots = keep_shots
+        self.screens = 0
 
     def qa(self, **kw):
         line = json.dumps(kw)
@@ -197,6 +241,9 @@ class WebGame:
             return {"ok": True}
         if kw.get("op") == "drag" and "from" in kw:
             self.drag(kw["from"], kw["to"])
+            return {"ok": True}
+        if kw.get("op") == "screenshot":
+            self.screenshot(kw["path"])
             return {"ok": True}
         reply = self.qa(**kw)
         if os.environ.get("WEB_TRACE"):
@@ -233,8 +280,10 @@ class WebGame:
         (xy,) = self.client([p])
         if os.environ.get("WEB_TRACE"):
             print("tap", p, xy, flush=True)
+        # A finger's tap lasts a moment of real time, not a frame: a frame of a loaded machine
+        # lasts up to a third of a second, and two of them would make the press a long one.
         self.touch("touchStart", xy)
-        self.next_frame()
+        time.sleep(0.05)
         self.touch("touchEnd", None)
         self.settle()
 
@@ -248,6 +297,25 @@ class WebGame:
             self.next_frame()
         self.touch("touchEnd", None)
         self.settle()
+
+    def dark_share(self):
+        """The share of black pixels on the page as the browser shows it (at a tenth of its
+        size): the game has no black screen, so a large share is a frame that was not painted."""
+        shot = self.b.cdp("Page.captureScreenshot", {"format": "png", "clip": {
+            "x": 0, "y": 0, "width": WIDTH, "height": HEIGHT, "scale": 0.1}})
+        w, h, rows = png_pixels(base64.b64decode(shot["data"]))
+        dark = sum(1 for row in rows for p in row if max(p) < 12)
+        return dark / float(w * h)
+
+    def screenshot(self, path):
+        """Checks what the page shows; keeps the browser's screenshot at path if asked to."""
+        self.screens += 1
+        share = self.dark_share()
+        if share > 0.05:
+            self.b.driver.save_screenshot(path)
+            fail("%.0f%% of the page is black (screenshot %s)" % (share * 100, path))
+        if self.keep_shots:
+            self.b.driver.save_screenshot(path)
 
     def lit(self):
         """The share of the canvas, as the page shows it now, that is not black (a canvas that

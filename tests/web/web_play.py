@@ -1,10 +1,14 @@
 #!/usr/bin/python3
-"""A new player on a phone's browser: the guide's first steps by touch at the guide's own
-positions, a reload that keeps the progress, then the browser killed right after moves of the
-board, each restart finding the last move wholly there or wholly absent. No error on the console.
-The first load (before the board) stays within 4 MB as sent; the bundles that follow it arrive.
+"""A new player on a phone's browser: the whole guide by touch at the guide's own positions,
+its drags and the first order delivered included, every step's screen checked as the browser
+shows it; a reload that keeps the progress; the order list opened by a tap; then the browser
+killed right after moves of the board, each restart finding the last move wholly there or wholly
+absent. No error on the console. The first load (before the board) stays within 4 MB as sent;
+the bundles that follow it arrive.
 
   web_play.py REPO SITE WORK [--lang en-US|zh-CN] [--shots DIR] [--kills N]
+
+--shots DIR keeps the browser's screenshots: the board, every step of the guide, the order list.
 """
 import argparse
 import json
@@ -20,7 +24,6 @@ import guide_player  # noqa: E402
 from web_game import Browser, Site, WebGame, fail, new_profile  # noqa: E402
 
 GAME_LANG = {"en-US": ("English", "English.json"), "zh-CN": ("ChineseSimplified", "ChineseSimplified.json")}
-STOP_AT = 3  # steps 1 and 2: taps on the gift, then on the producer
 FIRST_LOAD_LIMIT = 4_000_000  # bytes as sent (gzipped) before the board shows
 LATE_BUNDLES = {"pictures", "font"}
 
@@ -65,11 +68,6 @@ def check_console(b, where):
         fail("console errors %s: %s" % (where, json.dumps(b.errors[:5], ensure_ascii=False)))
 
 
-def shot(b, shots, name):
-    if shots:
-        b.driver.save_screenshot(os.path.join(shots, name))
-
-
 POPUPS = (("MergeNewContainerPanel", "okBtn"), ("RewardPanel", "collectBtn"), ("LevelRewardPanel", "closeBtn"))
 
 
@@ -87,6 +85,24 @@ def board_screen(g):
                 g.op(op="tap", node=path)
         g.op(op="wait", seconds=0.5)
     fail("the board did not come back: panels %s" % d.get("panels"))
+
+
+def tap_until(g, panel, button, done, what):
+    """Taps a panel's button until the screen answers: a player taps again when a tap did
+    nothing (under make test's load one sometimes does; each such retry is printed). Fails
+    after the second tap without an answer."""
+    for attempt in range(2):
+        path = guide_player.find_node(g.nodes(), panel, button)
+        if not path:
+            fail("no %s/%s to %s" % (panel, button, what))
+        g.op(op="tap", node=path)
+        for _ in range(25):  # its animation, however slow this machine's frames are
+            panels = g.dump().get("panels", [])
+            if done(panels):
+                return
+            g.op(op="wait", seconds=0.2)
+        print("a tap to %s did nothing (panels %s); tapped again" % (what, panels))
+    fail("two taps did not %s: panels %s" % (what, panels))
 
 
 def board_move(g):
@@ -127,29 +143,32 @@ def main():
     ap.add_argument("--kills", type=int, default=3)
     a = ap.parse_args()
     language, texts = GAME_LANG[a.lang]
-    if a.shots:
-        os.makedirs(a.shots, exist_ok=True)
+    shots = a.shots or os.path.join(a.work, "shots")
+    os.makedirs(shots, exist_ok=True)
     site = Site(a.repo, a.site)
     b = Browser(new_profile(a.work), a.lang).start()
     try:
         b.open(site.url)
-        g = WebGame(b)
+        g = WebGame(b, keep_shots=bool(a.shots))
         g.op(op="until", state="MainSceneState", timeout=60)
         first_bytes = first_load(b)
-        shot(b, a.shots, "board_%s.png" % a.lang)
+        g.op(op="wait", seconds=0.5)
+        g.screenshot(os.path.join(shots, "start_%s.png" % a.lang))
 
-        # The guide's first steps, by touch: guide_player reads the dump's guide section and
-        # taps the opening or drags the hand, which WebGame turns into the browser's touches.
-        args = argparse.Namespace(game="", data="", language=language, shots="", checks=False, pace=0,
-                                  stop_at=STOP_AT, expect_index=STOP_AT, texts=os.path.join(a.repo, "content/json", texts))
+        # The whole guide, by touch: guide_player reads the dump's guide section and taps the
+        # opening or drags the hand, which WebGame turns into the browser's touches; each step's
+        # screen is looked at as the browser shows it.
+        args = argparse.Namespace(game="", data="", language=language, shots=shots, checks=False, pace=0,
+                                  stop_at=0, expect_index=0, texts=os.path.join(a.repo, "content/json", texts))
         acted = guide_player.play(args, game=g)
-        if acted[:STOP_AT - 1] != list(range(1, STOP_AT)) or g.touches < STOP_AT - 1:
-            fail("the guide's first steps were not played by touch: %s" % acted)
-        d = g.dump()
-        text = d["guide"]["text"] or ""
-        if (a.lang == "zh-CN") != bool(re.search(r"[\u4e00-\u9fff]", text)):
-            fail("the guide does not speak the browser's language %s: %r" % (a.lang, text))
-        shot(b, a.shots, "guide_%s.png" % a.lang)
+        drags = [s for s in acted if s in (3, 5)]
+        if drags != [3, 5] or "TaskPanel.CompletedBtn" not in acted or g.screens < 16:
+            fail("the guide was not played through its drags to a delivered order by touch: %s" % acted)
+        d = board_screen(g)
+        tips = " ".join(guide_player.texts_in(g.nodes(), "MainSceneTipsPanel"))
+        if (a.lang == "zh-CN") != bool(re.search(r"[\u4e00-\u9fff]", tips)):
+            fail("the game does not speak the browser's language %s: %r" % (a.lang, tips))
+        g.screenshot(os.path.join(shots, "board_%s.png" % a.lang))
         before = board_of(d)
         wait_late(b, g)
         check_console(b, "during the guide")
@@ -165,20 +184,16 @@ def main():
                  % (after["tutorIndex"], index, "kept" if board_of(after) == before else "changed"))
         check_console(b, "after the reload")
 
-        # The order list, for the screenshot of an order panel.
-        tree = g.nodes()
-        path = guide_player.find_node(tree, "MiniTaskPanel", "OrderTrans")
-        if path:
-            g.op(op="tap", node=path)
-            g.op(op="until", panel="TaskPanel", timeout=10)
-            g.op(op="wait", seconds=0.6)
-            shot(b, a.shots, "orders_%s.png" % a.lang)
-            tree = g.nodes()
-            close = guide_player.find_node(tree, "TaskPanel", "CloseBtn")
-            if close:
-                g.op(op="tap", node=close)
-                g.op(op="wait", seconds=0.6)
+        # The order list, opened and closed by taps as a player does once the guide is over and
+        # the screen has settled (the bundles that follow the board are in).
+        wait_late(b, g)
+        g.op(op="wait", seconds=1)
+        tap_until(g, "MiniTaskPanel", "OrderTrans", lambda panels: "TaskPanel" in panels, "open the order list")
+        g.op(op="wait", seconds=0.6)
+        g.screenshot(os.path.join(shots, "orders_%s.png" % a.lang))
+        tap_until(g, "TaskPanel", "CloseBtn", lambda panels: "TaskPanel" not in panels, "close the order list")
 
+        played = (g.touches, g.screens)
         # Killed during play: right after a move, at once or a little later.
         for k in range(a.kills):
             board_screen(g)
@@ -200,8 +215,8 @@ def main():
                 fail("after a kill during a %s the board is neither the one before nor the one after it" % kind)
             print("kill %d after a %s: the move is %s" % (k + 1, kind, "there" if d2 == d1 else "absent"))
             check_console(b, "after kill %d" % (k + 1))
-        print("web play %s: first load %d bytes; guide steps %s by touch, progress kept over a reload and %d kills"
-              % (a.lang, first_bytes, acted[:STOP_AT - 1], a.kills))
+        print("web play %s: first load %d bytes; the guide by touch (%d touches, %d screens looked at), progress "
+              "kept over a reload and %d kills" % ((a.lang, first_bytes) + played + (a.kills,)))
     finally:
         b.stop()
         site.stop()
