@@ -868,8 +868,10 @@ SdlWindowRenderer::SdlWindowRenderer(const std::string& title, int width, int he
   SDL_RendererInfo info{};
   // SDL's software renderer draws into the window's own surface, which keeps its pixels after
   // presenting: a second frame-sized target would only double the frame's memory.
-  if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0)
-    drawsToWindow_ = direct || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
+    softwareSurface_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    drawsToWindow_ = direct || softwareSurface_;
+  }
   rendererReady();
   exactCuts_ = true;
   // A window shows one frame at a time and redraws only what moves: a few megabytes of scaled

@@ -190,6 +190,9 @@ class SdlWindowRenderer final : public SdlRendererBase {
   bool savePng(const std::string& path) override;
   // True when frames go straight into the window's surface, with no offscreen target.
   bool drawsToWindow() const { return drawsToWindow_; }
+  // A browser's canvas drawn straight into loses its pixels once the page shows them, so each
+  // frame there is painted whole; the offscreen target and a software surface keep theirs.
+  bool keepsFrame() const override { return renderer_ != nullptr && (!drawsToWindow_ || softwareSurface_); }
 
  private:
   // Makes the frame target ready; false when there is none.
@@ -201,6 +204,7 @@ class SdlWindowRenderer final : public SdlRendererBase {
   SDL_Texture* target_ = nullptr;  // none when drawing straight into the window's surface
   int targetW_ = 0, targetH_ = 0;
   bool drawsToWindow_ = false;
+  bool softwareSurface_ = false;  // SDL's software renderer: the window's surface holds the frame
   bool framed_ = false;  // a frame has been drawn to save
 };
 

@@ -64,6 +64,7 @@ class Site:
         if "served at" not in line:
             fail("the site server did not start: %r" % line)
         self.url = "http://127.0.0.1:%d/" % self.port
+        self.script = next(n for n in sorted(os.listdir(site)) if n.endswith(".js"))
 
     def stop(self):
         self.proc.terminate()
@@ -167,6 +168,36 @@ class Browser:
             pass
         self.driver = None
 
+    def seed(self, url, script, folder):
+        """Puts a data folder into the page's IndexedDB copy, as the page itself keeps it, so the
+        next visit starts with that player. Done from a document of the same origin that runs no
+        game: the program's script file, shown as text."""
+        self.driver.get(url + script)
+        files = []
+        for root, dirs, names in os.walk(folder):
+            rel = os.path.relpath(root, folder)
+            base = "/persist" if rel == "." else "/persist/" + rel
+            files += [{"path": base + "/" + d, "dir": True} for d in dirs]
+            for n in names:
+                if n not in ("petalune.lock", "petalune.log"):
+                    with open(os.path.join(root, n), "rb") as f:
+                        files.append({"path": base + "/" + n, "data": base64.b64encode(f.read()).decode()})
+        answer = self.driver.execute_async_script(SEED_JS, files)
+        if answer != "ok":
+            fail("the data folder could not be put into IndexedDB: %s" % answer)
+        self.collect()
+        self.errors.clear()  # the browser's own asking for that document's icon
+
+    def screen(self):
+        """What the page shows as the browser composes it (not the game's own frame): width,
+        height and the RGB bytes, row by row."""
+        ppm = subprocess.run(["pngtopnm"], input=self.driver.get_screenshot_as_png(), capture_output=True,
+                             check=True).stdout
+        fields = ppm.split(maxsplit=4)  # P6, width, height, 255, pixels
+        if fields[0] != b"P6" or fields[3] != b"255":
+            fail("pngtopnm wrote no 8-bit PPM")
+        return int(fields[1]), int(fields[2]), fields[4]
+
     def stop(self):
         if self.driver:
             self.collect()
@@ -221,6 +252,8 @@ class WebGame:
         self.touches = 0
         self.keep_shots = keep_shots
         self.screens = 0
+        # Quick taps press and lift at once.
+        self.quick = False
 
     def qa(self, **kw):
         line = json.dumps(kw)
@@ -283,7 +316,8 @@ class WebGame:
         # A finger's tap lasts a moment of real time, not a frame: a frame of a loaded machine
         # lasts up to a third of a second, and two of them would make the press a long one.
         self.touch("touchStart", xy)
-        time.sleep(0.05)
+        if not self.quick:
+            time.sleep(0.05)
         self.touch("touchEnd", None)
         self.settle()
 
@@ -342,6 +376,35 @@ class WebGame:
     def quit(self):
         # Leaving a page is closing it: nothing but what was saved as it was played is kept.
         self.saved()
+
+
+# IndexedDB as the page's file system keeps it: one store of paths, each a folder (mode only)
+# or a file (mode and contents).
+SEED_JS = """
+const done = arguments[arguments.length - 1];
+const files = arguments[0];
+const req = indexedDB.open('/persist', 21);
+req.onupgradeneeded = () => {
+  const store = req.result.createObjectStore('FILE_DATA');
+  store.createIndex('timestamp', 'timestamp', {unique: false});
+};
+req.onerror = () => done('open: ' + req.error);
+req.onsuccess = () => {
+  const db = req.result;
+  const tx = db.transaction('FILE_DATA', 'readwrite');
+  const store = tx.objectStore('FILE_DATA');
+  const now = new Date();
+  for (const f of files) {
+    if (f.dir) { store.put({timestamp: now, mode: 0o40755}, f.path); continue; }
+    const bin = atob(f.data);
+    const bytes = new Uint8Array(bin.length);
+    for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+    store.put({timestamp: now, mode: 0o100644, contents: bytes}, f.path);
+  }
+  tx.oncomplete = () => { db.close(); done('ok'); };
+  tx.onerror = () => done('write: ' + tx.error);
+};
+"""
 
 
 def node_rect(tree, path):
