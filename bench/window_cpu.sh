@@ -7,6 +7,7 @@
 #   bench/window_cpu.sh GAME [GAME ...]     (SPAN=20 SETTLE=8 to change the seconds,
 #                                            KINDS="drag" to run some of them)
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 span=${SPAN:-20}
 settle=${SETTLE:-8}
 work=$(mktemp -d)
@@ -24,26 +25,9 @@ xpid=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display") SDL_AUDIODRIVER=dummy
 
-# A first start of the game writes the store; then the guide is behind the player and every
-# item of the board is free.
+# A player past the guide, every item of the board free.
 prepare() {
-  local game=$1 data=$2
-  printf '%s\n' '{"op":"until","state":"MainSceneState","timeout":10}' '{"op":"frames","n":3}' '{"op":"quit"}' >"$work/first.qa"
-  "$game" --headless --fixed-dt 0.0166667 --log-level warn --data-dir "$data" --script "$work/first.qa" >/dev/null 2>&1
-  python3 - "$data/settings.db" <<'PY'
-import json, sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-board = json.loads(db.execute("select value from settings where key='_isReadConfig'").fetchone()[0])
-for column in board:
-    for cell in column:
-        if cell is not None:
-            cell["ShowType"] = 2
-put = "insert or replace into settings (key, kind, value) values (?, ?, ?)"
-db.execute(put, ("_isReadConfig", 3, json.dumps(board, separators=(",", ":"))))
-db.execute(put, ("TutorIndex", 1, 22))
-db.execute(put, ("GuideFixedProductionIdNum", 1, 4))
-db.commit()
-PY
+  bash "$here/../tests/board/past_guide_board.sh" "$@"
 }
 
 ticks() { awk '{print $14 + $15}' "/proc/$gpid/stat"; }

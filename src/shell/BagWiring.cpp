@@ -12,10 +12,7 @@
 #include "common/GameData.h"
 #include "common/GlobalData.h"
 #include "engine/ui/Canvas.h"
-#include "shell/MainGameLogic.h"
 #include "shell/MainSceneState.h"
-#include "shell/SceneState.h"
-#include "tutorial/TutorMgr.h"
 #include "ui/BagPanel.h"
 #include "ui/MainScenePanel.h"
 #include "ui/ShopPanel.h"
@@ -29,16 +26,6 @@ namespace {
 // reads its own store.
 std::unique_ptr<StorageBag> gBag;
 const CellDataMgr* gBagBoard = nullptr;
-
-// The guide moves items itself; the bag keeps out of its way.
-bool guideBusy() {
-  if (TutorMgr::instance && TutorMgr::instance->shownStep != 0) return true;
-  auto* logic = MainGameLogic::instance;
-  auto* state = logic && logic->m_sceneStateController
-                    ? dynamic_cast<MainSceneState*>(logic->m_sceneStateController->getState())
-                    : nullptr;
-  return state && state->GuideRunning();
-}
 
 MainScenePanel* hud() { return dynamic_cast<MainScenePanel*>(UIPanelMgr::Instance().getPanel("MainScenePanel")); }
 
@@ -74,7 +61,7 @@ bool dropOnBag(CellItemMgr& view, Index from, eng::Vec2 screen) {
   const bool onRow = panel && panel->show && screenInside(panel->Window(), screen);
   if (!onButton && !onRow) return false;
   StorageBag* bag = BagWiring::Bag();
-  if (!bag || guideBusy()) return false;
+  if (!bag || MainSceneState::GuideHasScreen()) return false;
   switch (bag->CanPut(from)) {
     case StorageBag::Put::Full:
       BagPanel::Notice("UI_Bag_Full");
@@ -111,7 +98,7 @@ void takeBack(int32_t slot) {
     return;
   }
   BagPanel* panel = BagPanel::Get();
-  eng::Node* from = panel ? panel->Find("BottomBand/window/row/slot" + std::to_string(slot)) : nullptr;
+  eng::Node* from = panel ? panel->Find("TopBand/window/row/slot" + std::to_string(slot)) : nullptr;
   auto at = screenCentre(from);
   view->AddItem(at ? view->ScreenToWorld(*at) : view->PosMgr()->GetPos(cell), cell);
   GamePanels::Get().PlaySoundByName("effect_PutDown");

@@ -8,10 +8,7 @@
 #include "common/GlobalData.h"
 #include "orders/TaskMgr.h"
 #include "progression/FlatDecor.h"
-#include "shell/MainGameLogic.h"
 #include "shell/MainSceneState.h"
-#include "shell/SceneState.h"
-#include "tutorial/TutorMgr.h"
 #include "ui/FlatButton.h"
 #include "ui/FlatPanel.h"
 #include "ui/UIMgr.h"
@@ -28,16 +25,6 @@ bool gUnreadable = false;
 
 int32_t currentStage() { return TaskMgr::Instance ? TaskMgr::Instance->CurrentStage() : 1; }
 
-// The guide has the screen while it runs and while a step is up.
-bool guideBusy() {
-  if (TutorMgr::instance && TutorMgr::instance->shownStep != 0) return true;
-  auto* logic = MainGameLogic::instance;
-  auto* state = logic && logic->m_sceneStateController
-                    ? dynamic_cast<MainSceneState*>(logic->m_sceneStateController->getState())
-                    : nullptr;
-  return state && state->GuideRunning();
-}
-
 }  // namespace
 
 namespace FlatWiring {
@@ -45,7 +32,7 @@ namespace FlatWiring {
 void Connect() {
   FlatPanel::decorSource = Decor;
   FlatPanel::stageSource = currentStage;
-  FlatButton::busy = guideBusy;
+  FlatButton::busy = MainSceneState::GuideHasScreen;
 }
 
 FlatDecor* Decor() {

@@ -119,6 +119,15 @@ void MainSceneState::EndBoard() {
 // Its last step is still to come (or on screen) after the script calls itself finished.
 bool MainSceneState::GuideRunning() const { return guide_ && (!guide_->tutorFinish || guide_->needShowTutor); }
 
+bool MainSceneState::GuideHasScreen() {
+  if (TutorMgr::instance && TutorMgr::instance->shownStep != 0) return true;
+  auto* logic = MainGameLogic::instance;
+  auto* state = logic && logic->m_sceneStateController
+                    ? dynamic_cast<MainSceneState*>(logic->m_sceneStateController->getState())
+                    : nullptr;
+  return state && state->GuideRunning();
+}
+
 void MainSceneState::StateUpdate() {
   // The screen changed shape (a browser's page turned): the board fits it again.
   if (board_ && CommonUtil::canvasSize() != fittedFor_) FitBoard();

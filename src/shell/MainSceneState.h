@@ -20,6 +20,9 @@ class MainSceneState : public ISceneState {
   void StateEnd() override;
   // The new player's guide is still under way this run.
   bool GuideRunning() const;
+  // The guide has the screen: a step is up, or the board screen's guide is under way. Other
+  // screens and the bag keep out of its way meanwhile.
+  static bool GuideHasScreen();
 
  private:
   // The merge controller, the anchors and the item views, on one node of the scene.

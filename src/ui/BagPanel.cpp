@@ -43,18 +43,18 @@ void BagPanel::Init() {
   UIPanel::Init();
   if (bound_) return;
   bound_ = true;
-  window_ = Require("BottomBand/window");
-  title_ = Require("BottomBand/window/title");
-  offer_ = Require("BottomBand/window/offer");
-  buy_ = Require("BottomBand/window/row/buy");
-  OnClick(Find("BottomBand/window/closeBtn"), [this] { HidePanel(); });
+  window_ = Require("TopBand/window");
+  title_ = Require("TopBand/window/title");
+  offer_ = Require("TopBand/window/offer");
+  buy_ = Require("TopBand/window/row/buy");
+  OnClick(Find("TopBand/window/closeBtn"), [this] { HidePanel(); });
   for (int32_t i = 0; i < kSlotNodes; ++i)
-    OnClick(Require("BottomBand/window/row/slot" + std::to_string(i)), [i] {
+    OnClick(Require("TopBand/window/row/slot" + std::to_string(i)), [i] {
       if (takeBack) takeBack(i);
     });
   OnClick(buy_, [this] { ShowOffer(!offering_); });
-  OnClick(Find("BottomBand/window/offer/goldBtn"), [this] { Buy(false); });
-  OnClick(Find("BottomBand/window/offer/diamondBtn"), [this] { Buy(true); });
+  OnClick(Find("TopBand/window/offer/goldBtn"), [this] { Buy(false); });
+  OnClick(Find("TopBand/window/offer/diamondBtn"), [this] { Buy(true); });
 }
 
 void BagPanel::Show(bool onTop) {
@@ -77,7 +77,7 @@ void BagPanel::Refresh() {
   const int32_t shown = slots + (price ? 1 : 0);
   const float left = -kSlotStep * static_cast<float>(shown - 1) / 2;
   for (int32_t i = 0; i < kSlotNodes; ++i) {
-    eng::Node* s = Find("BottomBand/window/row/slot" + std::to_string(i));
+    eng::Node* s = Find("TopBand/window/row/slot" + std::to_string(i));
     if (!s) continue;
     s->setActive(i < slots);
     if (i >= slots) continue;

@@ -144,8 +144,10 @@ void ShopPanel::BindNodes() {
   busyNode_ = Require("window/busy");
   featuredNode_ = Require("window/offers/featured");
   timerLbl_ = Require<eng::Text>("window/offers/featured/timer");
-  bagConfirm_.SetLabel(Require<eng::Text>("window/offers/featured/buyBtn/price"));
-  bagConfirm_.SetMakesRoom({Require("window/offers/featured/buyBtn/icon")});
+  // The question takes the middle of the button; the price and its diamond step aside.
+  bagConfirm_.SetLabel(Require<eng::Text>("window/offers/featured/buyBtn/confirm"));
+  bagConfirm_.SetMakesRoom(
+      {Require("window/offers/featured/buyBtn/icon"), Require("window/offers/featured/buyBtn/price")});
   Require("window/offers/grid");
   Require("window/gold/grid");
   OnClick(Require("window/closeBtn"), [this] { ClickHideBtn(); });

@@ -11,7 +11,7 @@ import json, os, subprocess, sys
 game, data = sys.argv[1], sys.argv[2]
 shots = sys.argv[3] if len(sys.argv) > 3 else ""
 HUD = "MainScene/MainScenePanel/MoveParent"
-ROW = "MainScene/BagPanel/MoveParent/BottomBand/window"
+ROW = "MainScene/BagPanel/MoveParent/TopBand/window"
 
 
 def fail(msg):
@@ -87,8 +87,9 @@ if d["hud"] is None:
     fail("no hud")
 
 # Open the row; a quick player drags onto it at once, while it opens.
-# The row's centre as the template lays it out on a 9:16 canvas (the bottom band, 145 up).
-ROW_CENTRE = [540, 1920 - 145]
+# The row's centre as the template lays it out on a 9:16 canvas (over the order strip, 380
+# down from the top).
+ROW_CENTRE = [540, 380]
 g.op(op="tap", node=HUD + "/buttons/bagBtn")
 x2, y2, second = items[1]
 d = g.dump()

@@ -9,21 +9,18 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../shop/common.sh" "$1" "$2" kill_bag
 first_start p
 seed p TutorIndex=22
-python3 - "$game" "$work/p" "${SEED:-$RANDOM}" <<'PY'
-import json, os, random, signal, sqlite3, subprocess, sys, time
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$shop_dir" python3 - "$game" "$work/p" "${SEED:-$RANDOM}" <<'PY'
+import json, os, random, signal, sqlite3, sys, time
+from killed_game import Game as KilledGame, stored
 game, data, seed = sys.argv[1], sys.argv[2], int(sys.argv[3])
 rng = random.Random(seed)
 HUD = "MainScene/MainScenePanel/MoveParent"
-ROW = "MainScene/BagPanel/MoveParent/BottomBand/window/row"
+ROW = "MainScene/BagPanel/MoveParent/TopBand/window/row"
 db_path = os.path.join(data, "settings.db")
 
 def read():
-    db = sqlite3.connect(db_path)
-    get = lambda k: (db.execute("select value from settings where key=?", (k,)).fetchone() or [None])[0]
-    board = json.loads(get("_isReadConfig"))
-    bag = json.loads(get("_bagConfig") or '{"slots":4,"items":[null,null,null,null]}')
-    db.close()
-    return board, bag
+    board, bag = stored(data, "_isReadConfig", "_bagConfig")
+    return json.loads(board), json.loads(bag or '{"slots":4,"items":[null,null,null,null]}')
 
 # What the player owns on the board and in the bag (a resting producer's stock may recover
 # between two states, so stock is left out).
@@ -44,23 +41,8 @@ db.execute("update settings set value=? where key='_isReadConfig'", (json.dumps(
 db.commit()
 db.close()
 
-class Game:
-    def __init__(self, *extra):
-        self.p = subprocess.Popen([game, "--headless", "--fixed-dt", "0.0166667", "--log-level", "warn",
-                                   "--language", "English", "--data-dir", data, "--script", "-", *extra],
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, bufsize=1)
-    def send(self, **kw):
-        self.p.stdin.write(json.dumps(kw) + "\n")
-        self.p.stdin.flush()
-    def op(self, **kw):
-        self.send(**kw)
-        reply = json.loads(self.p.stdout.readline() or '{"ok":false,"error":"no answer"}')
-        if reply.get("ok") is False:
-            raise SystemExit(f"FAIL (seed {seed}): {kw}: {reply}")
-        return reply
-    def kill(self):
-        self.p.send_signal(signal.SIGKILL)
-        self.p.wait()
+def Game(*extra):
+    return KilledGame(game, data, seed, *extra)
 
 seen = set()
 # Runs 8 (a put) and 9 (a take) die between the board's write and the bag's (test switch): the

@@ -12,23 +12,7 @@ fail() {
   exit 1
 }
 
-printf '%s\n' '{"op":"until","state":"MainSceneState","timeout":10}' '{"op":"frames","n":3}' '{"op":"quit"}' >"$work/first.qa"
-"$game" --headless --fixed-dt 0.0166667 --log-level warn --data-dir "$work/board" --script "$work/first.qa" 2>"$work/first.err" ||
-  { cat "$work/first.err" >&2; fail "the first start"; }
-python3 - "$work/board/settings.db" <<'PY'
-import json, sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-board = json.loads(db.execute("select value from settings where key='_isReadConfig'").fetchone()[0])
-for column in board:
-    for cell in column:
-        if cell is not None:
-            cell["ShowType"] = 2
-put = "insert or replace into settings (key, kind, value) values (?, ?, ?)"
-db.execute(put, ("_isReadConfig", 3, json.dumps(board, separators=(",", ":"))))
-db.execute(put, ("TutorIndex", 1, 22))
-db.execute(put, ("GuideFixedProductionIdNum", 1, 4))
-db.commit()
-PY
+bash "$(dirname "$0")/past_guide_board.sh" "$game" "$work/board"
 
 cat >"$work/board.qa" <<'QA'
 {"op":"until","state":"MainSceneState","timeout":10}

@@ -1,7 +1,9 @@
 # Shared by the shop scenario scripts (sourced): a work folder in the build folder, `fail`,
 # `play` (the game headless on a data folder with a script, in a language, with settings),
-# `first_start` (a store written by a first start) and `seed` (values put into that store).
+# `first_start` (a store written by a first start), `seed` (values put into that store) and
+# `shop_dir` (this folder, where the Python helpers of these scripts are).
 #   source common.sh GAME BUILD NAME
+shop_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 game="$1"
 build="$2"
 work="$(mktemp -d "${build}/$3.XXXXXX")"

@@ -7,38 +7,23 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh" "$1" "$2" kill_purchase
 first_start p
 seed p TutorIndex=22 board _playerStrengthData=1 '_playerMonetaryData=[2000,500]'
-python3 - "$game" "$work/p" "${SEED:-$RANDOM}" <<'PY'
-import json, os, random, signal, sqlite3, subprocess, sys, time
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$shop_dir" python3 - "$game" "$work/p" "${SEED:-$RANDOM}" <<'PY'
+import json, os, random, sqlite3, sys, time
+from killed_game import Game as KilledGame, stored
 game, data, seed = sys.argv[1], sys.argv[2], int(sys.argv[3])
 rng = random.Random(seed)
 SHOP = "PopUp/ShopPanel/MoveParent/window"
 HUD = "MainScene/MainScenePanel/MoveParent"
 
 def state():
-    db = sqlite3.connect(os.path.join(data, "settings.db"))
-    get = lambda k: (db.execute("select value from settings where key=?", (k,)).fetchone() or [None])[0]
-    gold, diamonds = json.loads(get("_playerMonetaryData"))
-    gifts = [g["id"] for g in json.loads(get("curDispathGift") or "[]")] or None
-    return {"gold": gold, "diamonds": diamonds, "gifts": gifts, "energy": get("_playerStrengthData"),
-            "bag": get("TeaBreak1Buy"), "daily": get("DailyGift_Collected")}
+    money, gifts, energy, bag, daily = stored(data, "_playerMonetaryData", "curDispathGift", "_playerStrengthData",
+                                              "TeaBreak1Buy", "DailyGift_Collected")
+    gold, diamonds = json.loads(money)
+    gifts = [g["id"] for g in json.loads(gifts or "[]")] or None
+    return {"gold": gold, "diamonds": diamonds, "gifts": gifts, "energy": energy, "bag": bag, "daily": daily}
 
-class Game:
-    def __init__(self):
-        self.p = subprocess.Popen([game, "--headless", "--fixed-dt", "0.0166667", "--log-level", "warn",
-                                   "--language", "English", "--data-dir", data, "--script", "-"],
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, bufsize=1)
-    def send(self, **kw):
-        self.p.stdin.write(json.dumps(kw) + "\n")
-        self.p.stdin.flush()
-    def op(self, **kw):
-        self.send(**kw)
-        reply = json.loads(self.p.stdout.readline() or '{"ok":false,"error":"no answer"}')
-        if reply.get("ok") is False:
-            raise SystemExit(f"FAIL (seed {seed}): {kw}: {reply}")
-        return reply
-    def kill(self):
-        self.p.send_signal(signal.SIGKILL)
-        self.p.wait()
+def Game():
+    return KilledGame(game, data, seed)
 
 def gold_buy(g):
     g.op(op="tap", node=f"{HUD}/coin")

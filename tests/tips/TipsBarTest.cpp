@@ -311,6 +311,15 @@ TEST_F(TipsBarTest, DiamondButtonsAskOnceAndATapTwiceInARowSpends) {
     EXPECT_FALSE(c.spent());
     auto asked = Texts(btn);
     EXPECT_NE(std::find(asked.begin(), asked.end(), L("UI_Tips_Confirm")), asked.end());
+    // The question stands in the middle of its button.
+    int questions = 0;
+    for (const auto& child : btn->children()) {
+      auto* t = child->getComponent<eng::Text>();
+      if (!child->activeSelf() || !t || t->text() != L("UI_Tips_Confirm")) continue;
+      ++questions;
+      EXPECT_EQ(child->rect().anchoredPosition.x, 0.f);
+    }
+    EXPECT_EQ(questions, 1);
     // A press long after the question asks again instead of spending.
     StepSeconds(3.5f);
     EXPECT_EQ(Texts(btn), before);
