@@ -3,8 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <utility>
-#include <vector>
 
 #include "board/CellDataMgr.h"
 #include "board/StorageBag.h"
@@ -52,15 +50,7 @@ void setShown(eng::Text* t, bool on) {
 
 void MainScenePanel::Init() {
   bool firstInit = moveParent == nullptr;
-  // The HUD hangs from the top edge, as the order strip and the board below it do. The panel
-  // adaptation measures from the centre and would push it down onto the strip on tablet shapes,
-  // so what hangs from the top keeps its distance from it.
-  std::vector<std::pair<eng::Node*, eng::Vec2>> hung;
-  if (firstInit)
-    for (const auto& c : node()->children())
-      if (c->rect().anchorMin.y == 1 && c->rect().anchorMax.y == 1) hung.emplace_back(c.get(), c->rect().anchoredPosition);
   UIPanel::Init();
-  for (auto& [n, pos] : hung) n->rect().anchoredPosition = pos;
   if (!firstInit) return;
   BindNodes();
   InitPlayerData();
