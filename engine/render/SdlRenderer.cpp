@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "engine/render/NullRenderer.h"
 #include "engine/render/Picture.h"
@@ -961,9 +963,17 @@ SoftwareRenderer::SoftwareRenderer(int width, int height) { create(width, height
 SoftwareRenderer::~SoftwareRenderer() { destroy(); }
 
 void SoftwareRenderer::create(int width, int height) {
-  surface_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32, SDL_PIXELFORMAT_RGBA32);
+  const int w = std::max(1, width), h = std::max(1, height);
+  // SDL would clear a frame's worth of memory at once, megabytes that a headless run mostly
+  // never draws into; calloc's pages come zeroed from the system only when first touched.
+  if (w <= std::numeric_limits<int>::max() / 4)
+    pixels_ = std::calloc(std::size_t(w) * std::size_t(h), 4);
+  surface_ = pixels_ ? SDL_CreateRGBSurfaceWithFormatFrom(pixels_, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32) : nullptr;
   if (!surface_) {
-    spdlog::error("offscreen surface {}x{} could not be made: {}", width, height, SDL_GetError());
+    spdlog::error("offscreen surface {}x{} could not be made: {}", width, height,
+                  pixels_ ? SDL_GetError() : "out of memory");
+    std::free(pixels_);
+    pixels_ = nullptr;
     return;
   }
   renderer_ = SDL_CreateSoftwareRenderer(surface_);
@@ -974,9 +984,11 @@ void SoftwareRenderer::create(int width, int height) {
 void SoftwareRenderer::destroy() {
   releaseTextures();
   if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (surface_) SDL_FreeSurface(surface_);
+  if (surface_) SDL_FreeSurface(surface_);  // the pixels are ours, not the surface's
+  std::free(pixels_);
   renderer_ = nullptr;
   surface_ = nullptr;
+  pixels_ = nullptr;
 }
 
 void SoftwareRenderer::resize(int width, int height) {

@@ -228,6 +228,7 @@ class SoftwareRenderer final : public SdlRendererBase {
   void destroy();
   SDL_Surface* directTarget() const override { return surface_; }
   SDL_Surface* surface_ = nullptr;
+  void* pixels_ = nullptr;  // the surface's pixels, freed after it
 };
 
 }  // namespace eng
