@@ -32,12 +32,16 @@ bool syncPath(const std::string& path, bool directory) {
   return ok;
 }
 
-// Puts `paths` on disk: on Linux with one sync of the file system that holds the first (the
-// batch stays in one data folder), elsewhere each in turn.
+// Below this many paths each is synced on its own: a sync of the whole file system also waits
+// for every other program's unwritten data there, which costs more than a few fsyncs.
+constexpr std::size_t kFewPaths = 4;
+
+// Puts `paths` on disk: on Linux, when there are many, with one sync of the file system that
+// holds the first (the batch stays in one data folder), else each in turn.
 bool syncAll(const std::vector<std::string>& paths, bool directories) {
   if (paths.empty()) return true;
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
-  const int fd = ::open(paths.front().c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = paths.size() < kFewPaths ? -1 : ::open(paths.front().c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
     const bool ok = ::syncfs(fd) == 0;
     ::close(fd);

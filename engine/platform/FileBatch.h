@@ -9,8 +9,8 @@
 namespace eng {
 
 // Many files written as one: each goes to a temporary beside it as its bytes come, and commit()
-// gives them their names only after the data is on disk, with one sync for the whole batch
-// rather than one per file. A batch dropped without commit() takes back its temporaries and the
+// gives them their names only after the data is on disk, with one sync for a batch of many
+// files rather than one per file. A batch dropped without commit() takes back its temporaries and the
 // folders it made for them. One file is open at a time.
 class FileBatch {
  public:
