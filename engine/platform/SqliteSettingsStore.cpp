@@ -88,6 +88,9 @@ StoreProblem SqliteSettingsStore::problem() const {
 }
 
 SqliteSettingsStore::OpenResult SqliteSettingsStore::openAndLoad() {
+  std::error_code ec;
+  const bool fresh = !fs::exists(path_, ec) && !ec && !fs::exists(path_ + "-wal", ec) && !ec &&
+                     !fs::exists(path_ + "-journal", ec) && !ec;
   int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   if (rc != SQLITE_OK) {
@@ -96,6 +99,10 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::openAndLoad() {
   }
   // Another copy of the game may hold the lock for a moment.
   sqlite3_busy_timeout(db_, 3000);
+  // A new file holds nothing to keep: its first page (written when it turns to WAL) needs no
+  // journal, which would cost three syncs. A write cut off there leaves a file that fails the
+  // check next start and is set aside for a fresh one, losing nothing.
+  if (fresh) exec(db_, "PRAGMA journal_mode=MEMORY");
   return checkAndRead();
 }
 

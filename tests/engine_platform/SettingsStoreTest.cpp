@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -162,6 +163,28 @@ TEST(SqliteSettingsStore, KillLosesOnlyTheFrameInProgress) {
   EXPECT_FALSE(s.hasKey("frame2"));
 }
 
+TEST(SqliteSettingsStore, ANewFileIsWalFromTheStart) {
+  TempDir dir;
+  const std::string db = dir / "settings.db";
+  {
+    SqliteSettingsStore s(db);
+    s.setInt("gold", 7);
+    s.commitFrame();
+    // Made without a journal: none is left, and the commits go to the write-ahead log.
+    EXPECT_FALSE(eng::Files::exists(db + "-journal"));
+    EXPECT_TRUE(eng::Files::exists(db + "-wal"));
+  }
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA journal_mode", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal");
+  sqlite3_finalize(st);
+  sqlite3_close(raw);
+  EXPECT_EQ(SqliteSettingsStore(db).getInt("gold"), 7);
+}
+
 struct Corruption {
   const char* name;
   // Spoils the database file at path.
@@ -217,6 +240,12 @@ INSTANTIATE_TEST_SUITE_P(
                      f.seekp(4096 + 8);
                      std::string junk(1000, '\xA5');
                      f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+                   }},
+        // A new file's first page is written without a journal: a write cut off there.
+        Corruption{"FirstPageCutOff",
+                   [](const std::string& path) {
+                     { SqliteSettingsStore s(path); }
+                     std::filesystem::resize_file(path, 1000);
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
