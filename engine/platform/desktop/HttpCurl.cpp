@@ -60,11 +60,9 @@ int HttpTransfer::onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, c
   return 0;
 }
 
-Http::Http() {
-  globalInit();
-  multi_ = curl_multi_init();
-  if (!multi_) spdlog::error("http: the transfer engine could not be created; every request will fail");
-}
+// curl and its TLS library start with the first request that is sent, not with the game:
+// a run with no content server never needs them.
+Http::Http() = default;
 
 Http::~Http() {
   cancelAll();
@@ -75,6 +73,11 @@ Http::~Http() {
 std::shared_ptr<HttpRequest> Http::start(std::shared_ptr<HttpRequest> req, double timeoutSeconds,
                                          const Headers& extraHeaders, const std::string& contentType) {
   if (!admit(req, extraHeaders, contentType)) return req;
+  if (!multi_) {
+    globalInit();
+    multi_ = curl_multi_init();
+    if (!multi_) spdlog::error("http: the transfer engine could not be created; the request fails");
+  }
   CURL* easy = multi_ ? curl_easy_init() : nullptr;
   if (!easy) {
     fail(req, "transfer could not be created");
