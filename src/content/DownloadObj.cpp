@@ -172,11 +172,12 @@ std::optional<JsonTexts> decodeJson(const std::string& bytes, const std::string&
   return out;
 }
 
-// Publishes the texts that `take` accepts; the first copy of a name stays.
-void publish(const JsonTexts& pkg, const std::function<bool(const std::string&)>& take) {
-  for (const auto& [name, text] : pkg.texts) {
+// Publishes the texts that `take` accepts; the first copy of a name stays. The texts published
+// are moved out of `pkg`: they are megabytes.
+void publish(JsonTexts& pkg, const std::function<bool(const std::string&)>& take) {
+  for (auto& [name, text] : pkg.texts) {
     if (!take(name)) continue;
-    auto [it, inserted] = GlobalData::commonJson.emplace(name, text);
+    auto [it, inserted] = GlobalData::commonJson.try_emplace(name, std::move(text));
     // The texts are read-only once published; a second copy is refused, the first one stays.
     if (!inserted) {
       spdlog::error("commonJson already holds \"{}\"; the new copy is ignored", name);
