@@ -19,7 +19,6 @@
 #include "content/MainRoot.h"
 #include "content/PkgCodec.h"
 #include "content/RuleFiles.h"
-#include "engine/core/Parallel.h"
 #include "engine/core/Services.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Http.h"
@@ -147,18 +146,12 @@ std::optional<JsonTexts> decodeJson(const std::string& bytes, const std::string&
   std::vector<const std::string*> names;
   for (const auto& name : info->list)
     if (name.find("json") != std::string::npos) names.push_back(&name);
-  // Reading the texts is most of a package's load: the files are read side by side, the
-  // largest first, and taken in the package's order.
-  std::vector<size_t> order(names.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return info->data[*names[a]].size() > info->data[*names[b]].size(); });
-  std::vector<rulefiles::Checked> checked(names.size());
-  for (const std::string* name : names) (void)info->data[*name];  // no insertion while the checks read
-  eng::runSideBySide(order.size(), [&](size_t k) {
-    const std::string& name = *names[order[k]];
-    checked[order[k]] = rulefiles::check(name, info->data.find(name)->second);
-  });
+  // Reading the texts is most of a package's load: the files are read side by side and taken
+  // in the package's order.
+  std::vector<rulefiles::Entry> entries;
+  entries.reserve(names.size());
+  for (const std::string* name : names) entries.push_back({name, info->data[*name]});
+  std::vector<rulefiles::Checked> checked = rulefiles::checkAll(entries);
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string& name = *names[i];
     if (checked[i].problem)

@@ -9,6 +9,7 @@
 #include "common/JsonRead.h"
 #include "common/RuleRecords.h"
 #include "engine/core/JsonDepth.h"
+#include "engine/core/Parallel.h"
 
 namespace rulefiles {
 
@@ -256,13 +257,144 @@ const std::vector<std::string>& names() {
   return list;
 }
 
+namespace {
+
+Checked checkDoc(const std::string& name, std::shared_ptr<Json> doc) {
+  auto it = checks().find(name);
+  Checked out{it == checks().end() ? std::nullopt : it->second(*doc), nullptr};
+  if (!out.problem) out.doc = std::move(doc);
+  return out;
+}
+
+bool jsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
 Checked check(const std::string& name, std::string_view text) {
   if (eng::jsonTooDeep(text)) return {eng::tooDeepReason(), nullptr};
   auto doc = std::make_shared<Json>(Json::parse(text, nullptr, false));
   if (doc->is_discarded()) return {std::string(text.empty() ? "empty" : "not JSON"), nullptr};
-  auto it = checks().find(name);
-  Checked out{it == checks().end() ? std::nullopt : it->second(*doc), nullptr};
-  if (!out.problem) out.doc = std::move(doc);
+  return checkDoc(name, std::move(doc));
+}
+
+std::vector<std::string_view> arrayRuns(std::string_view text, std::size_t count) {
+  std::size_t open = 0;
+  while (open < text.size() && jsonSpace(text[open])) ++open;
+  if (count < 2 || open == text.size() || text[open] != '[') return {};
+  // The commas between elements: those outside strings, one level in.
+  std::vector<std::size_t> commas;
+  std::size_t depth = 0, close = std::string_view::npos;
+  bool inString = false, escaped = false;
+  for (std::size_t i = open + 1; i < text.size() && close == std::string_view::npos; ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    switch (c) {
+      case '"':
+        inString = true;
+        break;
+      case '[':
+      case '{':
+        ++depth;
+        break;
+      case ']':
+      case '}':
+        if (depth == 0) close = i;
+        else --depth;
+        break;
+      case ',':
+        if (depth == 0) commas.push_back(i);
+        break;
+      default:
+        break;
+    }
+  }
+  if (close == std::string_view::npos || commas.empty()) return {};
+  for (std::size_t i = close + 1; i < text.size(); ++i)
+    if (!jsonSpace(text[i])) return {};
+  const std::size_t target = std::max<std::size_t>(1, (close - open) / count);
+  std::vector<std::string_view> runs;
+  std::size_t from = open + 1;
+  for (std::size_t comma : commas) {
+    if (comma - from < target) continue;
+    runs.push_back(text.substr(from, comma - from));
+    from = comma + 1;
+  }
+  runs.push_back(text.substr(from, close - from));
+  for (std::string_view run : runs)
+    if (std::all_of(run.begin(), run.end(), jsonSpace)) return {};  // "[1,,2]": parsed whole, it fails there
+  return runs.size() < 2 ? std::vector<std::string_view>{} : runs;
+}
+
+std::vector<Checked> checkAll(const std::vector<Entry>& entries, std::size_t partBytes) {
+  // In parts, the texts keep more threads busy than whole files would; eight is as many cores
+  // as a phone has.
+  constexpr unsigned kReaders = 8;
+  // One job for each small entry and for each run of a large array; the largest go first.
+  struct Job {
+    std::size_t entry;
+    std::string_view text;
+    bool run;
+    std::shared_ptr<Json> parsed;  // of a run, wrapped in brackets; null when it would not load
+  };
+  std::vector<Job> jobs;
+  std::vector<std::vector<std::size_t>> runsOf(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string_view text = entries[i].text;
+    std::vector<std::string_view> runs;
+    if (partBytes > 0 && text.size() >= 2 * partBytes) runs = arrayRuns(text, text.size() / partBytes);
+    if (runs.empty()) jobs.push_back({i, text, false, nullptr});
+    for (std::string_view run : runs) {
+      runsOf[i].push_back(jobs.size());
+      jobs.push_back({i, run, true, nullptr});
+    }
+  }
+  std::vector<std::size_t> order(jobs.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return jobs[a].text.size() > jobs[b].text.size(); });
+  std::vector<Checked> out(entries.size());
+  eng::runSideBySide(order.size(), [&](std::size_t k) {
+    Job& job = jobs[order[k]];
+    if (!job.run) {
+      out[job.entry] = check(*entries[job.entry].name, job.text);
+      return;
+    }
+    std::string wrapped;
+    wrapped.reserve(job.text.size() + 2);
+    wrapped.append("[").append(job.text).append("]");
+    if (eng::jsonTooDeep(wrapped)) return;
+    auto doc = std::make_shared<Json>(Json::parse(wrapped, nullptr, false));
+    if (!doc->is_discarded()) job.parsed = std::move(doc);
+  }, kReaders);
+  // The runs of an array joined; a run that would not load leaves the entry to be read whole,
+  // which says why.
+  std::vector<std::size_t> split;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (!runsOf[i].empty()) split.push_back(i);
+  eng::runSideBySide(split.size(), [&](std::size_t k) {
+    const std::size_t i = split[k];
+    std::size_t count = 0;
+    for (std::size_t j : runsOf[i]) {
+      if (!jobs[j].parsed) {
+        out[i] = check(*entries[i].name, entries[i].text);
+        return;
+      }
+      count += jobs[j].parsed->size();
+    }
+    auto doc = std::make_shared<Json>(Json::array());
+    auto& all = doc->get_ref<Json::array_t&>();
+    all.reserve(count);
+    for (std::size_t j : runsOf[i]) {
+      for (auto& element : jobs[j].parsed->get_ref<Json::array_t&>()) all.push_back(std::move(element));
+      jobs[j].parsed.reset();
+    }
+    out[i] = checkDoc(*entries[i].name, std::move(doc));
+  }, kReaders);
   return out;
 }
 

@@ -27,4 +27,19 @@ struct Checked {
 };
 Checked check(const std::string& name, std::string_view text);
 
+// check() of many entries at once, side by side, one result for each in the same order. A large
+// text that is one array is parsed in parts of about `partBytes` on several threads, so that
+// the largest file does not keep the others waiting.
+struct Entry {
+  const std::string* name;
+  std::string_view text;
+};
+inline constexpr std::size_t kPartBytes = 64 * 1024;
+std::vector<Checked> checkAll(const std::vector<Entry>& entries, std::size_t partBytes = kPartBytes);
+
+// The runs of elements of an array text, cut between elements into about `count` runs of
+// similar size: what lies outside them is the brackets, the commas between runs and white
+// space. Nothing when the text is not an array of at least two elements (or a run would be blank).
+std::vector<std::string_view> arrayRuns(std::string_view text, std::size_t count);
+
 }  // namespace rulefiles
