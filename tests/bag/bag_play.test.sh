@@ -21,7 +21,7 @@ PY
 if [ -n "${BAG_SHOTS:-}" ]; then mkdir -p "$BAG_SHOTS"; fi
 python3 "$here/bag_player.py" "$game" "$work/p" "${BAG_SHOTS:-}"
 
-# On phone shapes the bag button's count hangs clear of the order strip, and the open row
+# On phone and tablet shapes the bag button's count hangs clear of the order strip, and the open row
 # leaves the tips bar in sight.
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$shop_dir" python3 - "$game" "$work/p" <<'PY'
 import sys
@@ -37,7 +37,7 @@ def rect(nodes, path):
             raise SystemExit(f"FAIL: no node {path}")
     return node["rect"]
 
-for size in ("1080x1920", "720x1280"):
+for size in ("1080x1920", "720x1280", "1080x2400", "768x1024", "1536x2048"):
     g = Game(game, data, 0, "--size", size)
     g.op(op="until", state="MainSceneState", timeout=10)
     g.op(op="wait", seconds=0.5)
@@ -54,5 +54,5 @@ for size in ("1080x1920", "720x1280"):
         raise SystemExit(f"FAIL at {size}: the bag's count {count} reaches into the order strip {strip}")
     if row["y"] < tips["y"] + tips["h"] and tips["y"] < row["y"] + row["h"]:
         raise SystemExit(f"FAIL at {size}: the open bag {row} covers the tips bar {tips}")
-print("bag_play: the count and the open row keep their places on two phone shapes")
+print("bag_play: the count and the open row keep their places on phone and tablet shapes")
 PY
