@@ -28,6 +28,15 @@ int prepare(sqlite3* db, const char* sql, sqlite3_stmt** out) {
   return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
 }
 
+std::string journalMode(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  std::string mode;
+  if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    if (const unsigned char* t = sqlite3_column_text(st, 0)) mode = reinterpret_cast<const char*>(t);
+  sqlite3_finalize(st);
+  return mode;
+}
+
 // Steps a reusable statement once and resets it for the next use.
 int run(sqlite3_stmt* st) {
   int rc = sqlite3_step(st);
@@ -103,7 +112,11 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::openAndLoad() {
   // journal, which would cost three syncs. A write cut off there leaves a file that fails the
   // check next start and is set aside for a fresh one, losing nothing.
   if (fresh) exec(db_, "PRAGMA journal_mode=MEMORY");
-  return checkAndRead();
+  const OpenResult r = checkAndRead();
+  // Where WAL cannot be had, commits keep their journal on disk, as with any other file.
+  if (fresh && r == OpenResult::Ok && !readOnly_ && journalMode(db_) == "memory")
+    exec(db_, "PRAGMA journal_mode=DELETE");
+  return r;
 }
 
 namespace {
