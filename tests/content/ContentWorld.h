@@ -9,7 +9,9 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "common/FunManager.h"
@@ -36,10 +38,21 @@ namespace content_test {
 
 namespace fs = std::filesystem;
 
+// The folders a test made go when its process ends (each test runs in a process of its own).
+struct MadeDirs {
+  std::vector<fs::path> dirs;
+  ~MadeDirs() {
+    std::error_code ec;
+    for (const auto& d : dirs) fs::remove_all(d, ec);
+  }
+};
+
 inline fs::path freshDir(const std::string& name) {
+  static MadeDirs made;
   fs::path d = fs::temp_directory_path() / ("petalune_" + name + "_" + std::to_string(::getpid()));
   fs::remove_all(d);
   fs::create_directories(d);
+  made.dirs.push_back(d);
   return d;
 }
 
