@@ -4,33 +4,14 @@ namespace eng {
 
 std::size_t jsonNestingDepth(std::string_view text, std::size_t limit) {
   std::size_t depth = 0, deepest = 0;
-  bool inString = false, escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
-      continue;
+  forEachJsonMark(text, 0, [&](std::size_t, char c) {
+    if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      return deepest <= limit;
     }
-    switch (c) {
-      case '"':
-        inString = true;
-        break;
-      case '[':
-      case '{':
-        if (++depth > deepest) {
-          deepest = depth;
-          if (deepest > limit) return deepest;
-        }
-        break;
-      case ']':
-      case '}':
-        if (depth > 0) --depth;
-        break;
-      default:
-        break;
-    }
-  }
+    if ((c == ']' || c == '}') && depth > 0) --depth;
+    return true;
+  });
   return deepest;
 }
 

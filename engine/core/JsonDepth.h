@@ -17,6 +17,26 @@ namespace eng {
 // has about 15 levels).
 inline constexpr std::size_t kMaxJsonDepth = 64;
 
+// Calls `at(i, c)` for every bracket, brace and comma of `text` outside strings, from `from` on,
+// until it returns false: the one walk of a document's shape that the depth guard and the cuts
+// of a large array share.
+template <class F>
+void forEachJsonMark(std::string_view text, std::size_t from, F&& at) {
+  bool inString = false, escaped = false;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') inString = true;
+    else if (c == '[' || c == '{' || c == ']' || c == '}' || c == ',')
+      if (!at(i, c)) return;
+  }
+}
+
 // The deepest nesting of arrays and objects in the text, counted without parsing it (brackets
 // inside strings do not count). Stops counting once `limit` is passed.
 std::size_t jsonNestingDepth(std::string_view text, std::size_t limit = kMaxJsonDepth);

@@ -32,6 +32,38 @@ const char* lzmaMessage(lzma_ret r) {
   }
 }
 
+// What a package file's header says of its body, with the decoder started on it (false `ok`
+// with `error` set, and nothing to end, when the header is short or claims too much).
+struct BodyHeader {
+  bool ok = false;
+  uint64_t maxBody = 0;
+  uint64_t declared = 0;
+  bool known = false;  // whether the header gives the body's size
+};
+
+BodyHeader openBody(std::string_view file, const Limits& limits, lzma_stream& strm, std::string& error) {
+  BodyHeader h;
+  if (file.size() < kHeaderSize) {
+    error = "package file of " + std::to_string(file.size()) + " bytes is shorter than its 13-byte header";
+    return h;
+  }
+  h.maxBody = std::min(limits.maxBody, kMaxBodySize);
+  h.declared = le64(reinterpret_cast<const unsigned char*>(file.data()) + 5);
+  h.known = h.declared != UINT64_MAX;
+  if (h.known && h.declared > h.maxBody) {
+    error = "package declares a body of " + std::to_string(h.declared) + " bytes, more than the limit of " +
+            std::to_string(h.maxBody);
+    return h;
+  }
+  const lzma_ret r = lzma_alone_decoder(&strm, std::max<uint64_t>(limits.memLimit, 1));
+  if (r != LZMA_OK) {
+    error = lzmaMessage(r);
+    return h;
+  }
+  h.ok = true;
+  return h;
+}
+
 }  // namespace
 
 bool isSafeEntryName(std::string_view name) {
@@ -166,25 +198,11 @@ bool compress(std::string_view body, std::string& out, std::string& error, uint3
 
 bool decompress(std::string_view file, std::string& out, std::string& error, const Limits& limits) {
   out.clear();
-  if (file.size() < kHeaderSize) {
-    error = "package file of " + std::to_string(file.size()) + " bytes is shorter than its 13-byte header";
-    return false;
-  }
-  const uint64_t maxBody = std::min(limits.maxBody, kMaxBodySize);
-  const uint64_t declared = le64(reinterpret_cast<const unsigned char*>(file.data()) + 5);
-  const bool known = declared != UINT64_MAX;
-  if (known && declared > maxBody) {
-    error = "package declares a body of " + std::to_string(declared) + " bytes, more than the limit of " +
-            std::to_string(maxBody);
-    return false;
-  }
-
   lzma_stream strm = LZMA_STREAM_INIT;
-  lzma_ret r = lzma_alone_decoder(&strm, std::max<uint64_t>(limits.memLimit, 1));
-  if (r != LZMA_OK) {
-    error = lzmaMessage(r);
-    return false;
-  }
+  const BodyHeader head = openBody(file, limits, strm, error);
+  if (!head.ok) return false;
+  const uint64_t maxBody = head.maxBody, declared = head.declared;
+  const bool known = head.known;
   // One buffer, grown as the stream produces: a declared size is believed only as far as the
   // input could plausibly inflate, so a short file cannot make us allocate its claim up front.
   // One spare byte lets the decoder read a trailing end marker without running out of room.
@@ -206,7 +224,7 @@ bool decompress(std::string_view file, std::string& out, std::string& error, con
     }
     strm.next_out = reinterpret_cast<uint8_t*>(out.data()) + written;
     strm.avail_out = out.size() - written;
-    r = lzma_code(&strm, LZMA_FINISH);
+    const lzma_ret r = lzma_code(&strm, LZMA_FINISH);
     written = out.size() - strm.avail_out;
     if (r == LZMA_STREAM_END) break;
     if (r == LZMA_OK && strm.avail_out == 0) continue;
@@ -405,24 +423,11 @@ class BodyWalk {
 
 bool decodeStream(std::string_view file, BodyReader& reader, std::string& error, const Limits& limits,
                   const Window& window) {
-  if (file.size() < kHeaderSize) {
-    error = "package file of " + std::to_string(file.size()) + " bytes is shorter than its 13-byte header";
-    return false;
-  }
-  const uint64_t maxBody = std::min(limits.maxBody, kMaxBodySize);
-  const uint64_t declared = le64(reinterpret_cast<const unsigned char*>(file.data()) + 5);
-  const bool known = declared != UINT64_MAX;
-  if (known && declared > maxBody) {
-    error = "package declares a body of " + std::to_string(declared) + " bytes, more than the limit of " +
-            std::to_string(maxBody);
-    return false;
-  }
   lzma_stream strm = LZMA_STREAM_INIT;
-  lzma_ret r = lzma_alone_decoder(&strm, std::max<uint64_t>(limits.memLimit, 1));
-  if (r != LZMA_OK) {
-    error = lzmaMessage(r);
-    return false;
-  }
+  const BodyHeader head = openBody(file, limits, strm, error);
+  if (!head.ok) return false;
+  const uint64_t maxBody = head.maxBody, declared = head.declared;
+  const bool known = head.known;
   auto pool = std::make_shared<WindowPool>(window.size, window.count);
   BodyWalk walk(reader, declared, known);
   strm.next_in = reinterpret_cast<const uint8_t*>(file.data());
@@ -442,7 +447,7 @@ bool decodeStream(std::string_view file, BodyReader& reader, std::string& error,
     const size_t room = size_t(std::min<uint64_t>(pool->size() - used, cap - total));
     strm.next_out = reinterpret_cast<uint8_t*>(w.get()) + used;
     strm.avail_out = room;
-    r = lzma_code(&strm, LZMA_FINISH);
+    const lzma_ret r = lzma_code(&strm, LZMA_FINISH);
     const size_t got = room - strm.avail_out;
     total += got;
     if (total == cap) {

@@ -277,42 +277,28 @@ Checked check(const std::string& name, std::string_view text) {
   return checkDoc(name, std::move(doc));
 }
 
-std::vector<std::string_view> arrayRuns(std::string_view text, std::size_t count) {
+std::vector<std::string_view> arrayRuns(std::string_view text, std::size_t count, std::size_t* deepest) {
   std::size_t open = 0;
   while (open < text.size() && jsonSpace(text[open])) ++open;
   if (count < 2 || open == text.size() || text[open] != '[') return {};
   // The commas between elements: those outside strings, one level in.
   std::vector<std::size_t> commas;
-  std::size_t depth = 0, close = std::string_view::npos;
-  bool inString = false, escaped = false;
-  for (std::size_t i = open + 1; i < text.size() && close == std::string_view::npos; ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
-      continue;
+  std::size_t depth = 0, inner = 0, close = std::string_view::npos;
+  eng::forEachJsonMark(text, open + 1, [&](std::size_t i, char c) {
+    if (c == '[' || c == '{') {
+      inner = std::max(inner, ++depth);
+    } else if (c == ']' || c == '}') {
+      if (depth == 0) {
+        close = i;
+        return false;
+      }
+      --depth;
+    } else if (depth == 0) {
+      commas.push_back(i);
     }
-    switch (c) {
-      case '"':
-        inString = true;
-        break;
-      case '[':
-      case '{':
-        ++depth;
-        break;
-      case ']':
-      case '}':
-        if (depth == 0) close = i;
-        else --depth;
-        break;
-      case ',':
-        if (depth == 0) commas.push_back(i);
-        break;
-      default:
-        break;
-    }
-  }
+    return true;
+  });
+  if (deepest) *deepest = inner + 1;  // the array itself is a level
   if (close == std::string_view::npos || commas.empty()) return {};
   for (std::size_t i = close + 1; i < text.size(); ++i)
     if (!jsonSpace(text[i])) return {};
@@ -346,7 +332,10 @@ std::vector<Checked> checkAll(const std::vector<Entry>& entries, std::size_t par
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string_view text = entries[i].text;
     std::vector<std::string_view> runs;
-    if (partBytes > 0 && text.size() >= 2 * partBytes) runs = arrayRuns(text, text.size() / partBytes);
+    std::size_t depth = 0;
+    if (partBytes > 0 && text.size() >= 2 * partBytes) runs = arrayRuns(text, text.size() / partBytes, &depth);
+    // Too deep: the whole-text check refuses it, with its reason.
+    if (depth > eng::kMaxJsonDepth) runs.clear();
     if (runs.empty()) jobs.push_back({i, text, false, nullptr});
     for (std::string_view run : runs) {
       runsOf[i].push_back(jobs.size());
@@ -367,7 +356,6 @@ std::vector<Checked> checkAll(const std::vector<Entry>& entries, std::size_t par
     std::string wrapped;
     wrapped.reserve(job.text.size() + 2);
     wrapped.append("[").append(job.text).append("]");
-    if (eng::jsonTooDeep(wrapped)) return;
     auto doc = std::make_shared<Json>(Json::parse(wrapped, nullptr, false));
     if (!doc->is_discarded()) job.parsed = std::move(doc);
   }, kReaders);

@@ -40,6 +40,7 @@ std::vector<Checked> checkAll(const std::vector<Entry>& entries, std::size_t par
 // The runs of elements of an array text, cut between elements into about `count` runs of
 // similar size: what lies outside them is the brackets, the commas between runs and white
 // space. Nothing when the text is not an array of at least two elements (or a run would be blank).
-std::vector<std::string_view> arrayRuns(std::string_view text, std::size_t count);
+// `deepest`, when given, gets the array's nesting depth (itself included), found on the same walk.
+std::vector<std::string_view> arrayRuns(std::string_view text, std::size_t count, std::size_t* deepest = nullptr);
 
 }  // namespace rulefiles
